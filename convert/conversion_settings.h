@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// What one run needs to know before it starts.
+struct TConversionSettings {
+  std::string SourcePath;  // the CVSTrac database, "devel.db"
+  std::string TargetPath;  // the Trac database, "trac.db"
+  // The initial password of every converted account (bytes as given, UTF-8
+  // from the window). A secret: never logged, only digested into "passwd".
+  std::string InitialPassword;
+  // How source bytes that are not valid UTF-8 are read (an iconv name).
+  std::string LegacyEncoding = "WINDOWS-1252";
+};
+
+// The folder of the running executable, with its trailing separator.
+std::string ExecutableFolder();
+
+// Settings with the database paths beside the running executable.
+TConversionSettings DefaultSettings();
+
+// The message as the user sees it: "." appended when the message is not
+// empty and its last character's code is above that of ".".
+std::string DisplayMessage(const std::string& message);

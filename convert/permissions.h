@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+class TConversionContext;
+
+// Grants `action` to `user` in the target's permission table, in its own
+// transaction. A grant the target already holds is skipped (Trac keeps
+// permissions UNIQUE per user and action).
+void GrantPermission(TConversionContext& context, const std::string& user,
+                     const std::string& action);
+
+// The fixed permissions of the user "anonymous".
+void GrantAnonymousPermissions(TConversionContext& context);
+
+// Replaces the first `letter` in `text` by a space; the length stays.
+void BlankLetter(std::string& text, char letter);
+
+// Grants the permissions that CVSTrac capability letters stand for.
+void GrantCapabilities(TConversionContext& context, const std::string& user,
+                       const std::string& capabilities);

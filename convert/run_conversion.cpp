@@ -1,0 +1,100 @@
+#include "convert/run_conversion.h"
+
+#include <array>
+
+#include "convert/conversion_context.h"
+#include "convert/custom_fields.h"
+#include "convert/enums.h"
+#include "convert/milestones.h"
+#include "convert/permissions.h"
+#include "convert/target_schema.h"
+#include "convert/ticket_changes.h"
+#include "convert/tickets.h"
+#include "convert/users.h"
+#include "convert/wiki.h"
+
+namespace {
+
+struct TTableCheck {
+  bool inSource;
+  const char* table;
+  const char* missingLine;
+};
+
+constexpr std::array<TTableCheck, 15> kTableChecks{{
+    {true, "config", "config input table not found"},
+    {true, "enums", "enums input table not found"},
+    {true, "user", "user input table not found"},
+    {true, "ticket", "ticket input table not found"},
+    {true, "tktchng", "tktchng input table not found"},
+    {true, "chng", "chng input table not found"},
+    {true, "xref", "xref input table not found"},
+    {true, "wiki", "wiki input table not found"},
+    {false, "enum", "enum output table not found"},
+    {false, "component", "Component output table not found"},
+    {false, "ticket", "Ticket output table not found"},
+    {false, "ticket_change", "Ticket_change output table not found"},
+    {false, "ticket_custom", "Ticket_custom output table not found"},
+    {false, "wiki", "wiki output table not found"},
+    {false, "milestone", "Milestone output table not found"},
+}};
+
+constexpr std::array<const char*, 13> kClearingStatements{
+    "DELETE FROM enum WHERE type = \"ticket_type\";",
+    "DELETE FROM enum WHERE type = \"priority\";",
+    "DELETE FROM enum WHERE type = \"severity\";",
+    "DELETE FROM enum WHERE type = \"status\";",
+    "DELETE FROM component;",
+    "DELETE FROM ticket;",
+    "DELETE FROM ticket_custom;",
+    "DELETE FROM ticket_change;",
+    "DELETE FROM version;",
+    "DELETE FROM permission;",
+    "DELETE FROM milestone;",
+    "DELETE FROM revision;",
+    "DELETE FROM node_change;",
+};
+
+void CheckTables(TConversionContext& context) {
+  for (const TTableCheck& check : kTableChecks) {
+    TSQLiteDatabase& db = check.inSource ? context.Source() : context.Target();
+    if (!db.HasTable(check.table)) context.log.Append(check.missingLine);
+  }
+}
+
+void ClearTarget(TConversionContext& context) {
+  for (const char* statement : kClearingStatements) {
+    RunInOwnTransaction(context.Target(), statement);
+  }
+}
+
+void ConvertAll(TConversionContext& context) {
+  context.OpenDatabases();
+  CheckTables(context);
+  ReadTargetSchema(context);
+  ClearTarget(context);
+  GrantAnonymousPermissions(context);
+  WriteFixedEnums(context);
+  ReadCustomFieldLabels(context);
+  WriteCustomFieldDeclarations(context);
+  ConvertUsers(context);
+  ConvertEnums(context);
+  ConvertMilestones(context);
+  ConvertTickets(context);
+  ConvertTicketChanges(context);
+  ConvertWiki(context);
+}
+
+}  // namespace
+
+void RunConversion(TLog& log, const TConversionSettings& settings) {
+  TConversionContext context(log, settings);
+  try {
+    ConvertAll(context);
+  } catch (...) {
+    context.CloseDatabases();
+    throw;
+  }
+  context.CloseDatabases();
+  log.Append("Conversion Completed");
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+// Turns source bytes into UTF-8: sequences that already are valid UTF-8 stay
+// as they are; every other byte is read in a single-byte legacy encoding
+// (Windows-1252 by default) and written as the UTF-8 of that character. A
+// byte the legacy encoding leaves undefined becomes the Latin-1 character of
+// the same code, so nothing is ever dropped.
+class TTextDecoder {
+ public:
+  // Throws std::invalid_argument when the system's iconv does not know `encoding`.
+  explicit TTextDecoder(const std::string& encoding = "WINDOWS-1252");
+
+  std::string ToUtf8(std::string_view bytes) const;
+
+ private:
+  std::array<std::string, 256> legacy_;  // UTF-8 of each byte in the legacy encoding
+};
+
+// Whether `bytes` is entirely valid UTF-8.
+bool IsValidUtf8(std::string_view bytes);

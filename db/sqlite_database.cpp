@@ -1,0 +1,183 @@
+#include "db/sqlite_database.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+#include "db/ascii_case.h"
+#include "db/sqlite_exception.h"
+
+namespace {
+
+struct TStatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using TStatement = std::unique_ptr<sqlite3_stmt, TStatementFinalizer>;
+
+std::string Reason(sqlite3* db) {
+  return sqlite3_errcode(db) != 0 ? sqlite3_errmsg(db) : "No message";
+}
+
+[[noreturn]] void Fail(sqlite3* db, const std::string& context, const std::string& sql) {
+  throw ESQLiteException::ForStatement(context, sql, Reason(db));
+}
+
+// Prepares the first statement of `sql` and binds `values` to it.
+TStatement Prepare(sqlite3* db, const std::string& sql, const std::vector<TBoundValue>& values) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    Fail(db, "Error executing SQL", sql);
+  }
+  TStatement statement(raw);
+  if (!statement) Fail(db, "Could not prepare SQL statement", sql);
+
+  int index = 1;
+  for (const TBoundValue& value : values) {
+    int rc = SQLITE_OK;
+    if (value.kind() == TBoundValue::Kind::Text) {
+      rc = sqlite3_bind_text(raw, index, value.text().data(), static_cast<int>(value.text().size()),
+                             SQLITE_TRANSIENT);
+    } else {
+      const std::int64_t number = value.kind() == TBoundValue::Kind::Integer
+                                      ? value.integer()
+                                      : ParseNumericPosition(value.text(), sql, value.scale());
+      rc = sqlite3_bind_int64(raw, index, number);
+    }
+    if (rc != SQLITE_OK) Fail(db, "Error executing SQL", sql);
+    ++index;
+  }
+  return statement;
+}
+
+// The kind of a result column: by its declared type, else by the storage
+// class of its value in the first row.
+TColumnKind KindOfColumn(sqlite3_stmt* statement, int column) {
+  const char* declared = sqlite3_column_decltype(statement, column);
+  if (declared == nullptr) {
+    switch (sqlite3_column_type(statement, column)) {
+      case SQLITE_INTEGER: return ckInteger;
+      case SQLITE_FLOAT: return ckFloat;
+      case SQLITE_TEXT: return ckText;
+      case SQLITE_BLOB: return ckBlob;
+      default: return ckNone;
+    }
+  }
+  const std::string type = declared;
+  if (type == "INTEGER" || type == "BOOLEAN") return ckInteger;
+  if (type == "NUMERIC" || type == "FLOAT" || type == "DOUBLE" || type == "REAL") return ckFloat;
+  if (type == "BLOB") return ckBlob;
+  return ckText;
+}
+
+TSQLiteTable::TValue ReadValue(sqlite3_stmt* statement, int column, TColumnKind kind) {
+  if (sqlite3_column_type(statement, column) == SQLITE_NULL) return {};
+  switch (kind) {
+    case ckInteger:
+      return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
+    case ckFloat:
+      return sqlite3_column_double(statement, column);
+    case ckBlob: {
+      const void* bytes = sqlite3_column_blob(statement, column);
+      const int size = sqlite3_column_bytes(statement, column);
+      if (size == 0) return {};
+      return std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    }
+    default: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+      return text ? std::string(text, std::strlen(text)) : std::string();
+    }
+  }
+}
+
+}  // namespace
+
+void TSQLiteDatabase::Closer::operator()(sqlite3* handle) const { sqlite3_close(handle); }
+
+TSQLiteDatabase::TSQLiteDatabase(const std::string& path) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open(path.c_str(), &raw);
+  if (raw == nullptr) {
+    throw ESQLiteException("Failed to open database \"" + path + "\" : unknown error");
+  }
+  handle_.reset(raw);
+  if (rc != SQLITE_OK) {
+    const std::string message = sqlite3_errmsg(raw);
+    handle_.reset();
+    throw ESQLiteException("Failed to open database \"" + path + "\" : " + message);
+  }
+  // A failure here leaves through the constructor; handle_ then closes.
+  RunStatement("PRAGMA SYNCHRONOUS=NORMAL;");
+  RunStatement("PRAGMA temp_store = MEMORY;");
+}
+
+TSQLiteDatabase::~TSQLiteDatabase() {
+  if (inTransaction_) {
+    try {
+      RunStatement("ROLLBACK;");
+    } catch (...) {
+      // Closing must not throw; SQLite rolls back what is left on close.
+    }
+  }
+}
+
+void TSQLiteDatabase::RunStatement(const std::string& sql, const std::vector<TBoundValue>& values) {
+  TStatement statement = Prepare(handle_.get(), sql, values);
+  if (sqlite3_step(statement.get()) != SQLITE_DONE) {
+    Fail(handle_.get(), "Error executing SQL statement", sql);
+  }
+}
+
+TSQLiteTable TSQLiteDatabase::RunQuery(const std::string& sql,
+                                       const std::vector<TBoundValue>& values) {
+  sqlite3* db = handle_.get();
+  TStatement statement = Prepare(db, sql, values);
+  sqlite3_stmt* raw = statement.get();
+
+  std::vector<std::string> names;
+  std::vector<TColumnKind> kinds;
+  std::vector<std::vector<TSQLiteTable::TValue>> rows;
+  for (;;) {
+    const int rc = sqlite3_step(raw);
+    if (rc == SQLITE_DONE) break;
+    if (rc == SQLITE_BUSY) {
+      throw ESQLiteException::ForStatement("Could not prepare SQL statement", sql, "SQLite is Busy");
+    }
+    if (rc != SQLITE_ROW) Fail(db, "Could not retrieve data", sql);
+
+    const int columnCount = sqlite3_column_count(raw);
+    if (rows.empty()) {
+      for (int column = 0; column < columnCount; ++column) {
+        const char* name = sqlite3_column_name(raw, column);
+        names.emplace_back(name ? name : "");
+        kinds.push_back(KindOfColumn(raw, column));
+      }
+    }
+    std::vector<TSQLiteTable::TValue> row;
+    row.reserve(static_cast<std::size_t>(columnCount));
+    for (int column = 0; column < columnCount; ++column) {
+      row.push_back(ReadValue(raw, column, kinds[static_cast<std::size_t>(column)]));
+    }
+    rows.push_back(std::move(row));
+  }
+  return TSQLiteTable(std::move(names), std::move(kinds), std::move(rows));
+}
+
+bool TSQLiteDatabase::HasTable(const std::string& name) {
+  TSQLiteTable tables = RunQuery("SELECT name FROM sqlite_master WHERE type = 'table';");
+  for (; !tables.AtEnd(); tables.NextRow()) {
+    if (AsciiEqualNoCase(tables.ColumnText(0), name)) return true;
+  }
+  return false;
+}
+
+void TSQLiteDatabase::OpenTransaction() {
+  if (inTransaction_) throw ESQLiteException("Transaction already open");
+  RunStatement("BEGIN TRANSACTION;");
+  inTransaction_ = true;
+}
+
+void TSQLiteDatabase::CommitTransaction() {
+  RunStatement("COMMIT;");
+  inTransaction_ = false;
+}

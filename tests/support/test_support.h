@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "convert/log.h"
+
+// A fresh folder under the system's temporary folder, removed with all its
+// content when the object goes, also when a test fails.
+class TTempDir {
+ public:
+  TTempDir();
+  ~TTempDir();
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string File(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Path of a file under ../shared/fixtures (the databases made by the real
+// programs), e.g. SharedFixture("cvstrac/sample.db").
+std::string SharedFixture(const std::string& relative);
+// Path of a file under tests/fixtures.
+std::string TestFixture(const std::string& relative);
+
+// Copies `from` to `to` and makes the copy writable.
+void CopyFile(const std::string& from, const std::string& to);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+
+// Runs SQL (several statements) on a database file, creating it if needed.
+void ExecSql(const std::string& databasePath, const std::string& sql);
+// All rows of a query, each value as SQLite's text of it ("NULL" for NULL).
+std::vector<std::vector<std::string>> QueryRows(const std::string& databasePath,
+                                                const std::string& sql);
+
+// A log that keeps its lines for the test to look at.
+class TRecordingLog : public TLog {
+ public:
+  void Append(const std::string& line) override { lines.push_back(line); }
+  std::vector<std::string> lines;
+};
+
+// Runs a program and waits for it. `input` is written to its standard input
+// (then closed); `workingDir` empty keeps the test's own.
+struct TProcessResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+TProcessResult RunProcess(const std::vector<std::string>& args, const std::string& input = "",
+                          const std::string& workingDir = "");
+// RunProcess on the built tracport executable with these arguments.
+TProcessResult RunTracport(const std::vector<std::string>& args, const std::string& input = "",
+                           const std::string& workingDir = "");
