@@ -1,0 +1,274 @@
+#include "db/sqlite_database.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+
+#include "db/sqlite_exception.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// The message of the ESQLiteException that `action` throws, or "" when none.
+template <typename Action>
+std::string FailureOf(Action action) {
+  try {
+    action();
+  } catch (const ESQLiteException& error) {
+    return error.what();
+  }
+  return "";
+}
+
+// A second connection to the same file, as another program would hold it.
+class TOtherConnection {
+ public:
+  explicit TOtherConnection(const std::string& path) { sqlite3_open(path.c_str(), &handle_); }
+  ~TOtherConnection() { sqlite3_close(handle_); }
+  TOtherConnection(const TOtherConnection&) = delete;
+  TOtherConnection& operator=(const TOtherConnection&) = delete;
+
+  int Exec(const std::string& sql) { return sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr); }
+
+ private:
+  sqlite3* handle_ = nullptr;
+};
+
+class SQLiteDatabase : public testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.File("test.db");
+    ExecSql(path_, "CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT);");
+  }
+  int ItemCount() { return std::stoi(QueryRows(path_, "SELECT count(*) FROM item;")[0][0]); }
+
+  TTempDir dir_;
+  std::string path_;
+};
+
+TEST_F(SQLiteDatabase, OpeningAMissingFileCreatesIt) {
+  const std::string path = dir_.File("new.db");
+  { TSQLiteDatabase db(path); }
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST_F(SQLiteDatabase, PathThatCannotBeOpenedFails) {
+  for (const std::string& path : {dir_.path(), dir_.File("missing/trac.db")}) {
+    EXPECT_EQ(FailureOf([&] { TSQLiteDatabase db(path); }),
+              "Failed to open database \"" + path + "\" : unable to open database file");
+  }
+}
+
+TEST_F(SQLiteDatabase, StatementFailureMessages) {
+  TSQLiteDatabase db(path_);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"SELECT * FROM x;", "Error executing SQL \"SELECT * FROM x;\" : no such table: x"},
+      {"DELETE FROM item WHERE nosuch = 1;",
+       "Error executing SQL \"DELETE FROM item WHERE nosuch = 1;\" : no such column: nosuch"},
+      {"SELEKT 1;", "Error executing SQL \"SELEKT 1;\" : near \"SELEKT\": syntax error"},
+      {"", "Could not prepare SQL statement \"\" : No message"},
+      {"  -- only a comment", "Could not prepare SQL statement \"  -- only a comment\" : No message"},
+      {"SELECT 1;", "Error executing SQL statement \"SELECT 1;\" : another row available"},
+      {"INSERT INTO item VALUES (1, 'a'), (1, 'b');",
+       "Error executing SQL statement \"INSERT INTO item VALUES (1, 'a'), (1, 'b');\" : "
+       "UNIQUE constraint failed: item.id"},
+  };
+  for (const auto& [sql, message] : cases) {
+    EXPECT_EQ(FailureOf([&] { db.RunStatement(sql); }), message) << sql;
+  }
+  // RunQuery prepares the same way.
+  EXPECT_EQ(FailureOf([&] { db.RunQuery("SELECT * FROM x;"); }),
+            "Error executing SQL \"SELECT * FROM x;\" : no such table: x");
+  EXPECT_EQ(FailureOf([&] { db.RunQuery(""); }),
+            "Could not prepare SQL statement \"\" : No message");
+  // A failing step of a query.
+  EXPECT_EQ(FailureOf([&] { db.RunQuery("SELECT abs(-9223372036854775807 - 1);"); }),
+            "Could not retrieve data \"SELECT abs(-9223372036854775807 - 1);\" : integer overflow");
+}
+
+// An empty statement after a failing one must not report the old message.
+TEST_F(SQLiteDatabase, EmptyStatementAfterAFailureStillHasNoMessage) {
+  TSQLiteDatabase db(path_);
+  EXPECT_NE(FailureOf([&] { db.RunStatement("SELECT * FROM x;"); }), "");
+  EXPECT_EQ(FailureOf([&] { db.RunStatement(""); }),
+            "Could not prepare SQL statement \"\" : No message");
+}
+
+TEST_F(SQLiteDatabase, RunStatementRunsTheFirstStatementOnly) {
+  TSQLiteDatabase db(path_);
+  db.RunStatement("INSERT INTO item VALUES (1, 'a'); INSERT INTO item VALUES (2, 'b');");
+  EXPECT_EQ(QueryRows(path_, "SELECT id, name FROM item;"),
+            (std::vector<std::vector<std::string>>{{"1", "a"}}));
+  // What follows the first statement is not even looked at.
+  db.RunStatement("INSERT INTO item VALUES (3, 'c'); this is no SQL at all");
+  EXPECT_EQ(ItemCount(), 2);
+}
+
+TEST_F(SQLiteDatabase, BindsTextsAsTheyAre) {
+  TSQLiteDatabase db(path_);
+  const std::string tricky = "it's \"quoted\"; DROP TABLE item; --";
+  db.RunStatement("INSERT INTO item (id, name) VALUES (?, ?);",
+                  {TBoundValue::Number("7"), TBoundValue::Text(tricky)});
+  db.RunStatement("INSERT INTO item (id, name) VALUES (?, ?);",
+                  {TBoundValue::Integer(8), TBoundValue::Text("")});
+  EXPECT_EQ(QueryRows(path_, "SELECT id, name, typeof(name) FROM item ORDER BY id;"),
+            (std::vector<std::vector<std::string>>{{"7", tricky, "text"}, {"8", "", "text"}}));
+}
+
+TEST_F(SQLiteDatabase, MoreValuesThanPlaceholdersFail) {
+  TSQLiteDatabase db(path_);
+  EXPECT_EQ(FailureOf([&] {
+              db.RunStatement("INSERT INTO item (id) VALUES (?);",
+                              {TBoundValue::Integer(1), TBoundValue::Text("x")});
+            }),
+            "Error executing SQL \"INSERT INTO item (id) VALUES (?);\" : column index out of range");
+  EXPECT_EQ(ItemCount(), 0);
+}
+
+TEST_F(SQLiteDatabase, HasTableIgnoresLetterCaseAndViews) {
+  ExecSql(path_,
+          "CREATE TABLE Ticket_Change (x);"
+          "CREATE VIEW only_a_view AS SELECT 1;"
+          "CREATE INDEX item_name ON item (name);"
+          "CREATE TABLE \"\xC3\x89t\xC3\xA9\" (x);");
+  TSQLiteDatabase db(path_);
+  EXPECT_TRUE(db.HasTable("item"));
+  EXPECT_TRUE(db.HasTable("ITEM"));
+  EXPECT_TRUE(db.HasTable("ticket_change"));
+  EXPECT_TRUE(db.HasTable("TICKET_CHANGE"));
+  EXPECT_FALSE(db.HasTable("only_a_view"));
+  EXPECT_FALSE(db.HasTable("item_name"));
+  EXPECT_FALSE(db.HasTable("ite"));
+  EXPECT_FALSE(db.HasTable(""));
+  EXPECT_TRUE(db.HasTable("\xC3\x89t\xC3\xA9"));
+  EXPECT_FALSE(db.HasTable("\xC3\xA9t\xC3\xA9"));  // only A to Z fold
+}
+
+TEST_F(SQLiteDatabase, TransactionCommits) {
+  TSQLiteDatabase db(path_);
+  EXPECT_FALSE(db.InTransaction());
+  db.OpenTransaction();
+  EXPECT_TRUE(db.InTransaction());
+  db.RunStatement("INSERT INTO item VALUES (1, 'a');");
+  EXPECT_EQ(ItemCount(), 0);  // not visible elsewhere yet
+  db.CommitTransaction();
+  EXPECT_FALSE(db.InTransaction());
+  EXPECT_EQ(ItemCount(), 1);
+}
+
+TEST_F(SQLiteDatabase, SecondOpenFailsAndLeavesTheFirstOpen) {
+  TSQLiteDatabase db(path_);
+  db.OpenTransaction();
+  db.RunStatement("INSERT INTO item VALUES (1, 'a');");
+  EXPECT_EQ(FailureOf([&] { db.OpenTransaction(); }), "Transaction already open");
+  EXPECT_TRUE(db.InTransaction());
+  db.RunStatement("INSERT INTO item VALUES (2, 'b');");
+  EXPECT_EQ(ItemCount(), 0);
+  db.CommitTransaction();
+  EXPECT_EQ(ItemCount(), 2);
+}
+
+TEST_F(SQLiteDatabase, FailedBeginLeavesTheFlagClear) {
+  TSQLiteDatabase db(path_);
+  db.RunStatement("BEGIN;");  // a transaction the flag does not know about
+  EXPECT_EQ(FailureOf([&] { db.OpenTransaction(); }),
+            "Error executing SQL statement \"BEGIN TRANSACTION;\" : "
+            "cannot start a transaction within a transaction");
+  EXPECT_FALSE(db.InTransaction());
+  db.RunStatement("COMMIT;");
+}
+
+TEST_F(SQLiteDatabase, CommitWithoutTransactionFails) {
+  TSQLiteDatabase db(path_);
+  EXPECT_EQ(FailureOf([&] { db.CommitTransaction(); }),
+            "Error executing SQL statement \"COMMIT;\" : cannot commit - no transaction is active");
+  EXPECT_FALSE(db.InTransaction());
+}
+
+TEST_F(SQLiteDatabase, ClosingRollsBackAnOpenTransaction) {
+  {
+    TSQLiteDatabase db(path_);
+    db.OpenTransaction();
+    db.RunStatement("INSERT INTO item VALUES (1, 'a');");
+  }
+  EXPECT_EQ(ItemCount(), 0);
+  // And the file is free again for the next writer.
+  TSQLiteDatabase db(path_);
+  db.RunStatement("INSERT INTO item VALUES (2, 'b');");
+  EXPECT_EQ(ItemCount(), 1);
+}
+
+// A deferred foreign key is checked at COMMIT: the commit fails, the
+// transaction stays open and flagged, and closing rolls it back.
+TEST_F(SQLiteDatabase, FailedCommitKeepsTheFlagAndClosingRollsBack) {
+  ExecSql(path_,
+          "CREATE TABLE child (id INTEGER PRIMARY KEY, item_id INTEGER "
+          "REFERENCES item (id) DEFERRABLE INITIALLY DEFERRED);");
+  {
+    TSQLiteDatabase db(path_);
+    db.RunStatement("PRAGMA foreign_keys = ON;");
+    db.OpenTransaction();
+    db.RunStatement("INSERT INTO item VALUES (1, 'kept back too');");
+    db.RunStatement("INSERT INTO child VALUES (1, 99);");
+    EXPECT_EQ(FailureOf([&] { db.CommitTransaction(); }),
+              "Error executing SQL statement \"COMMIT;\" : FOREIGN KEY constraint failed");
+    EXPECT_TRUE(db.InTransaction());
+    EXPECT_EQ(FailureOf([&] { db.OpenTransaction(); }), "Transaction already open");
+  }
+  EXPECT_EQ(ItemCount(), 0);
+  EXPECT_EQ(QueryRows(path_, "SELECT count(*) FROM child;")[0][0], "0");
+}
+
+// Locks of other connections are not waited for.
+TEST_F(SQLiteDatabase, ExclusiveLockElsewhereFailsAQueryAtOnce) {
+  ExecSql(path_, "INSERT INTO item VALUES (1, 'a');");
+  TSQLiteDatabase db(path_);
+  db.RunQuery("SELECT * FROM item;");  // the schema is known from here on
+  TOtherConnection other(path_);
+  ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE;"), SQLITE_OK);
+  EXPECT_EQ(FailureOf([&] { db.RunQuery("SELECT * FROM item;"); }),
+            "Could not prepare SQL statement \"SELECT * FROM item;\" : SQLite is Busy");
+  EXPECT_EQ(FailureOf([&] { db.RunStatement("INSERT INTO item VALUES (2, 'b');"); }),
+            "Error executing SQL statement \"INSERT INTO item VALUES (2, 'b');\" : "
+            "database is locked");
+  other.Exec("ROLLBACK;");
+  EXPECT_EQ(db.RunQuery("SELECT * FROM item;").RowCount(), 1);
+}
+
+// Opening reads the schema (for its PRAGMAs), so a file locked at that
+// moment fails the opening already, at preparation.
+TEST_F(SQLiteDatabase, ExclusiveLockElsewhereFailsTheOpening) {
+  TOtherConnection other(path_);
+  ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE;"), SQLITE_OK);
+  EXPECT_EQ(FailureOf([&] { TSQLiteDatabase db(path_); }),
+            "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : database is locked");
+  other.Exec("ROLLBACK;");
+  EXPECT_NO_THROW(TSQLiteDatabase db(path_));
+}
+
+// Once the schema is known, a lock fails the first step instead.
+TEST_F(SQLiteDatabase, ExclusiveLockElsewhereFailsHasTableAtItsStep) {
+  TSQLiteDatabase db(path_);
+  TOtherConnection other(path_);
+  ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE;"), SQLITE_OK);
+  EXPECT_EQ(FailureOf([&] { db.HasTable("item"); }),
+            "Could not prepare SQL statement "
+            "\"SELECT name FROM sqlite_master WHERE type = 'table';\" : SQLite is Busy");
+}
+
+// A writer elsewhere (reserved lock) lets queries through but not writes.
+TEST_F(SQLiteDatabase, WriteLockElsewhereFailsAWriteAtOnce) {
+  TSQLiteDatabase db(path_);
+  TOtherConnection other(path_);
+  ASSERT_EQ(other.Exec("BEGIN IMMEDIATE; INSERT INTO item VALUES (5, 'other');"), SQLITE_OK);
+  EXPECT_EQ(db.RunQuery("SELECT * FROM item;").RowCount(), 0);
+  db.OpenTransaction();
+  EXPECT_EQ(FailureOf([&] { db.RunStatement("INSERT INTO item VALUES (1, 'a');"); }),
+            "Error executing SQL statement \"INSERT INTO item VALUES (1, 'a');\" : "
+            "database is locked");
+  other.Exec("COMMIT;");
+}
+
+}  // namespace
