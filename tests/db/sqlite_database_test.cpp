@@ -61,6 +61,15 @@ TEST_F(SQLiteDatabase, PathThatCannotBeOpenedFails) {
   }
 }
 
+// SQLite opens lazily; the PRAGMAs run on opening are the first to read the
+// file, and their failure fails the opening.
+TEST_F(SQLiteDatabase, FileThatIsNoDatabaseFailsTheOpening) {
+  const std::string path = dir_.File("devel.db");
+  WriteFile(path, std::string(4096, 'x'));
+  EXPECT_EQ(FailureOf([&] { TSQLiteDatabase db(path); }),
+            "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database");
+}
+
 TEST_F(SQLiteDatabase, StatementFailureMessages) {
   TSQLiteDatabase db(path_);
   const std::vector<std::pair<std::string, std::string>> cases = {
