@@ -81,7 +81,8 @@ TEST(SQLiteTable, KindAndTextByDeclaredType) {
   TTempDir dir;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const TValueCase& c = cases[i];
-    const std::string table = "t" + std::to_string(i);
+    std::string table = "t";
+    table += std::to_string(i);
     const std::string path = dir.File("kinds.db");
     ExecSql(path, "CREATE TABLE " + table + " (v " + c.declaredType + ");" + "INSERT INTO " + table +
                       " VALUES (" + c.valueSql + ");");
