@@ -14,7 +14,8 @@ namespace {
 
 std::int64_t ParseNumericPosition(std::string_view text, const std::string& statement,
                                   std::int64_t scale) {
-  const std::string quoted = "'" + std::string(text) + "'";
+  std::string quoted(1, '\'');
+  quoted.append(text).push_back('\'');
   std::size_t pos = 0;
   const bool negative = !text.empty() && text[0] == '-';
   if (negative) pos = 1;

@@ -93,7 +93,9 @@ std::string FloatText(double value) {
   } else {
     text += digits.substr(0, 1);
     if (digits.size() > 1) text += separator + digits.substr(1);
-    text += "E" + std::string(exponent < 0 ? "-" : "") + std::to_string(std::abs(exponent));
+    text += 'E';
+    if (exponent < 0) text += '-';
+    text += std::to_string(std::abs(exponent));
   }
   return text;
 }
