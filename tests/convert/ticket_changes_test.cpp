@@ -178,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCollisionCase{TTracTarget::New,
                        {"100000000", "100000001", "100000002", "101000000", "100000000",
                         "101000000", "101000001", "101000000"}}),
-    [](const ::testing::TestParamInfo<TCollisionCase>& info) {
-      return info.param.target == TTracTarget::Old ? "Seconds" : "Microseconds";
+    [](const ::testing::TestParamInfo<TCollisionCase>& param) {
+      return param.param.target == TTracTarget::Old ? "Seconds" : "Microseconds";
     });
 
 TEST(ConvertTicketChanges, ScaledTimeOutsideTheIntegerRangeFails) {
