@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -22,12 +23,13 @@ struct TFieldRename {
   const char* target;  // empty: the change has no place in the target
 };
 
-// Tried in this order, whole names, letter case significant. The source's
-// priority and severity are exchanged, as the ticket rows exchange them.
+// Whole names, letter case significant; any other name passes unchanged.
+// The source's priority and severity are exchanged, as the ticket rows
+// exchange them.
 constexpr TFieldRename kFieldRenames[] = {
-    {"origtime", "time"},       {"derivedfrom", ""},   {"assignedto", "owner"},
-    {"severity", "priority"},   {"priority", "severity"}, {"subsystem", "component"},
-    {"owner", "reporter"},      {"title", "summary"},  {"contact", "cc"},
+    {"origtime", "time"},      {"derivedfrom", ""},        {"assignedto", "owner"},
+    {"severity", "priority"},  {"priority", "severity"},   {"subsystem", "component"},
+    {"owner", "reporter"},     {"title", "summary"},       {"contact", "cc"},
     {"remarks", "description"},
 };
 
@@ -77,6 +79,54 @@ class TChangeSlots {
   std::set<std::tuple<std::int64_t, std::int64_t, std::string>> used_;
 };
 
+// One source change as the target stores it.
+struct TChange {
+  std::string tn, user, time, field, oldval, newval;
+};
+
+struct TChangeColumns {
+  int tn, user, chngtime, fieldid, oldval, newval;
+};
+
+TChangeColumns FindChangeColumns(const TSQLiteTable& changes) {
+  TChangeColumns c{};
+  c.tn = changes.ColumnIndex("tn");
+  c.user = changes.ColumnIndex("user");
+  c.chngtime = changes.ColumnIndex("chngtime");
+  c.fieldid = changes.ColumnIndex("fieldid");
+  c.oldval = changes.ColumnIndex("oldval");
+  c.newval = changes.ColumnIndex("newval");
+  return c;
+}
+
+// The change of the current row; its field is empty when it is dropped.
+TChange ReadChange(const TConversionContext& context, const TSQLiteTable& changes,
+                   const TChangeColumns& columns) {
+  TChange change;
+  change.tn = context.SourceText(changes, columns.tn);
+  change.user = context.SourceText(changes, columns.user);
+  change.time = context.SourceText(changes, columns.chngtime);
+  const std::string fieldid = context.SourceText(changes, columns.fieldid);
+  change.oldval = context.SourceText(changes, columns.oldval);
+  change.newval = context.SourceText(changes, columns.newval);
+  change.field = TargetFieldName(fieldid, context);
+  if (fieldid == "remarks") change.time = SecondAfter(change.time);
+  return change;
+}
+
+void WriteChange(TSQLiteDatabase& target, const TChange& change, std::int64_t timeScale,
+                 TChangeSlots& slots) {
+  target.OpenTransaction();
+  const std::int64_t ticket = ParseNumericPosition(change.tn, kInsertChange);
+  const std::int64_t time = slots.FreeTime(
+      ticket, ParseNumericPosition(change.time, kInsertChange, timeScale), change.field);
+  target.RunStatement(kInsertChange,
+                      {TBoundValue::Integer(ticket), TBoundValue::Integer(time),
+                       TBoundValue::Text(change.user), TBoundValue::Text(change.field),
+                       TBoundValue::Text(change.oldval), TBoundValue::Text(change.newval)});
+  target.CommitTransaction();
+}
+
 }  // namespace
 
 void ConvertTicketChanges(TConversionContext& context) {
@@ -84,37 +134,15 @@ void ConvertTicketChanges(TConversionContext& context) {
   context.log.Append("tktchng " + std::to_string(changes.RowCount()));
   if (changes.RowCount() == 0) return;
 
-  const int tnColumn = changes.ColumnIndex("tn");
-  const int userColumn = changes.ColumnIndex("user");
-  const int timeColumn = changes.ColumnIndex("chngtime");
-  const int fieldColumn = changes.ColumnIndex("fieldid");
-  const int oldColumn = changes.ColumnIndex("oldval");
-  const int newColumn = changes.ColumnIndex("newval");
+  const TChangeColumns columns = FindChangeColumns(changes);
   const std::int64_t timeScale = context.targetSchema.TimeScale();
-  TSQLiteDatabase& target = context.Target();
   TChangeSlots slots;
-
+  // Row numbers count every source row, the dropped ones too.
   for (int row = 1; row <= changes.RowCount(); ++row, changes.NextRow()) {
-    const std::string tn = context.SourceText(changes, tnColumn);
-    const std::string user = context.SourceText(changes, userColumn);
-    std::string time = context.SourceText(changes, timeColumn);
-    const std::string fieldid = context.SourceText(changes, fieldColumn);
-    const std::string oldval = context.SourceText(changes, oldColumn);
-    const std::string newval = context.SourceText(changes, newColumn);
-
-    const std::string field = TargetFieldName(fieldid, context);
-    if (fieldid == "remarks") time = SecondAfter(time);
-    if (field.empty()) continue;
-
-    context.log.Append(std::to_string(row) + " " + tn + " " + user + " " + field);
-    target.OpenTransaction();
-    const std::int64_t ticket = ParseNumericPosition(tn, kInsertChange);
-    const std::int64_t stamp =
-        slots.FreeTime(ticket, ParseNumericPosition(time, kInsertChange, timeScale), field);
-    target.RunStatement(kInsertChange,
-                        {TBoundValue::Integer(ticket), TBoundValue::Integer(stamp),
-                         TBoundValue::Text(user), TBoundValue::Text(field),
-                         TBoundValue::Text(oldval), TBoundValue::Text(newval)});
-    target.CommitTransaction();
+    const TChange change = ReadChange(context, changes, columns);
+    if (change.field.empty()) continue;
+    context.log.Append(std::to_string(row) + " " + change.tn + " " + change.user + " " +
+                       change.field);
+    WriteChange(context.Target(), change, timeScale, slots);
   }
 }
