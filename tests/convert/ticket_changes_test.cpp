@@ -40,7 +40,7 @@ TEST(ConvertTicketChanges, FieldNamesFollowTracsTable) {
   for (const TCase& c : cases) sql += Change(tn++, "100", c.fieldid, "1", "2");
   TStageDatabases db(TTracTarget::Old, sql);
   db.SetSlot(1, "Due_Date", "due_date");
-  db.SetSlot(3, "Found_In", "found_in");
+  db.SetSlot(3, "Found-In", "found_in");  // a label Trac would not take as a name
 
   ConvertTicketChanges(db.context());
 

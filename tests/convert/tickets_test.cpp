@@ -135,7 +135,7 @@ TEST(ConvertTickets, CustomValuesUnderTheSlotsFieldNames) {
                      "INSERT INTO ticket (tn, origtime, changetime, extra1) "
                      "VALUES (2, 1000, 2000, '2024-01-01');");
   db.SetSlot(1, "Due_Date", "due_date");
-  db.SetSlot(3, "Found_In", "found_in");
+  db.SetSlot(3, "Found-In", "found_in");  // a label Trac would not take as a name
 
   ConvertTickets(db.context());
 
