@@ -1,9 +1,12 @@
 #include "convert/tickets.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "convert/conversion_context.h"
 #include "convert/enums.h"
