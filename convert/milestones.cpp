@@ -1,0 +1,60 @@
+#include "convert/milestones.h"
+
+#include <string>
+#include <unordered_set>
+
+#include "convert/conversion_context.h"
+#include "convert/text_utils.h"
+#include "db/ascii_case.h"
+
+namespace {
+
+const char* const kInsertMilestone =
+    "INSERT INTO milestone (name, due, completed, description) VALUES (?, 0, ?, ?);";
+
+// The description's opening words for a check-in marker; null when the
+// check-in is neither a release ("1") nor a milestone ("2").
+const char* MarkerPrefix(const std::string& marker) {
+  if (marker == "1") return "Release of ";
+  if (marker == "2") return "Milestone ";
+  return nullptr;
+}
+
+// A branch that holds anything visible is named; otherwise its blanks are
+// kept as they are, so the description ends exactly as the source had it.
+std::string BranchSuffix(const std::string& branch) {
+  return HasCharAboveSpace(branch) ? " on branch " + branch : branch;
+}
+
+}  // namespace
+
+void ConvertMilestones(TConversionContext& context) {
+  TSQLiteTable checkins = context.Source().RunQuery("SELECT * FROM chng");
+  context.log.Append("chng " + std::to_string(checkins.RowCount()));
+  if (checkins.RowCount() == 0) return;
+
+  const int markerColumn = checkins.ColumnIndex("milestone");
+  const int messageColumn = checkins.ColumnIndex("message");
+  const int branchColumn = checkins.ColumnIndex("branch");
+  const int userColumn = checkins.ColumnIndex("user");
+  const int dateColumn = checkins.ColumnIndex("date");
+  const std::int64_t timeScale = context.targetSchema.TimeScale();
+
+  // Messages already made milestones, folded to lower case: the first
+  // check-in of a name wins.
+  std::unordered_set<std::string> milestoneNames;
+  for (int row = 0; row < checkins.RowCount(); ++row, checkins.NextRow()) {
+    const std::string marker = context.SourceText(checkins, markerColumn);
+    const std::string message = context.SourceText(checkins, messageColumn);
+    const char* prefix = MarkerPrefix(marker);
+    if (prefix == nullptr || !HasCharAboveSpace(message)) continue;
+    if (!milestoneNames.insert(AsciiLower(message)).second) continue;
+
+    const std::string suffix = BranchSuffix(context.SourceText(checkins, branchColumn));
+    const std::string date = context.SourceText(checkins, dateColumn);
+    const std::string user = context.SourceText(checkins, userColumn);
+    RunInOwnTransaction(context.Target(), kInsertMilestone,
+                        {TBoundValue::Text(message), TBoundValue::Number(date, timeScale),
+                         TBoundValue::Text(prefix + message + " by " + user + suffix)});
+  }
+}

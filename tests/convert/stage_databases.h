@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/conversion_context.h"
+#include "convert/conversion_settings.h"
+#include "convert/target_schema.h"
+#include "tests/support/test_support.h"
+
+// Which Trac the stage writes into: the 0.11 line (seconds, wiki.ipnr) or
+// the 1.6 line (microseconds, no wiki.ipnr, a session table).
+enum class TTracTarget { Old, New };
+
+inline const char* TargetFixtureName(TTracTarget target) {
+  return target == TTracTarget::Old ? "stages_trac_old.sql" : "stages_trac_new.sql";
+}
+
+// A source and a target database in a temporary folder, made from the small
+// schemas under tests/fixtures plus the rows a test adds, and a context opened
+// on them with the target's schema read, as the run has it when the stages
+// start. Everything goes with the object.
+class TStageDatabases {
+ public:
+  TStageDatabases(TTracTarget target, const std::string& sourceSql,
+                  const std::string& targetSql = "") {
+    settings_.SourcePath = dir_.File("devel.db");
+    settings_.TargetPath = dir_.File("trac.db");
+    ExecSql(settings_.SourcePath, ReadFile(TestFixture("stages_cvstrac.sql")) + sourceSql);
+    ExecSql(settings_.TargetPath, ReadFile(TestFixture(TargetFixtureName(target))) + targetSql);
+    context_ = std::make_unique<TConversionContext>(log, settings_);
+    context_->OpenDatabases();
+    ReadTargetSchema(*context_);
+    log.lines.clear();
+  }
+
+  TConversionContext& context() { return *context_; }
+
+  // Gives a custom field slot (1 to 5) a field, as the custom field stage would.
+  void SetSlot(int number, const std::string& label, const std::string& fieldName) {
+    TCustomFieldSlot& slot = context_->CustomFieldSlot[static_cast<std::size_t>(number - 1)];
+    slot.label = label;
+    slot.configuredLabel = label;
+    slot.fieldName = fieldName;
+  }
+
+  // Rows of the target as committed so far (read through a second connection).
+  std::vector<std::vector<std::string>> Target(const std::string& sql) const {
+    return QueryRows(settings_.TargetPath, sql);
+  }
+
+  // Ends the run's connections as a stopped run does: a transaction still
+  // open on the target is rolled back.
+  void Close() { context_->CloseDatabases(); }
+
+  TRecordingLog log;
+
+ private:
+  TTempDir dir_;
+  TConversionSettings settings_;
+  std::unique_ptr<TConversionContext> context_;
+};
+
+using TRows = std::vector<std::vector<std::string>>;
+using TLines = std::vector<std::string>;
+
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}

@@ -1,0 +1,195 @@
+#include "convert/ticket_changes.h"
+
+#include <gtest/gtest.h>
+
+#include "convert/conversion_error.h"
+#include "db/sqlite_exception.h"
+#include "tests/convert/stage_databases.h"
+
+namespace {
+
+const char* const kChangeRows =
+    "SELECT ticket, time, author, field, oldvalue, newvalue FROM ticket_change ORDER BY rowid;";
+
+std::string Change(int tn, const std::string& chngtime, const std::string& fieldid,
+                   const std::string& oldval = "o", const std::string& newval = "n") {
+  return "INSERT INTO tktchng VALUES (" + std::to_string(tn) + ", 'ann', " + chngtime + ", " +
+         fieldid + ", '" + oldval + "', '" + newval + "');\n";
+}
+
+}  // namespace
+
+// Each source field on its own ticket, in source order; the row numbers of
+// the log count skipped changes too.
+TEST(ConvertTicketChanges, FieldNamesFollowTracsTable) {
+  struct TCase {
+    const char* fieldid;  // SQL expression
+    const char* field;    // empty: no row, no log line
+  };
+  const TCase cases[] = {
+      {"'origtime'", "time"},       {"'assignedto'", "owner"},  {"'derivedfrom'", ""},
+      {"'severity'", "priority"},   {"'priority'", "severity"}, {"'subsystem'", "component"},
+      {"'owner'", "reporter"},      {"'title'", "summary"},     {"'contact'", "cc"},
+      {"'status'", "status"},       {"'version'", "version"},   {"'type'", "type"},
+      {"'Title'", "Title"},         {"''", ""},                 {"NULL", ""},
+      {"'extra1'", "due_date"},     {"'extra2'", ""},           {"'extra3'", "found_in"},
+      {"'description'", "description"},
+  };
+  std::string sql;
+  int tn = 1;
+  for (const TCase& c : cases) sql += Change(tn++, "100", c.fieldid, "1", "2");
+  TStageDatabases db(TTracTarget::Old, sql);
+  db.SetSlot(1, "Due_Date", "due_date");
+  db.SetSlot(3, "Found-In", "found_in");  // a label Trac would not take as a name
+
+  ConvertTicketChanges(db.context());
+
+  TRows expectedRows;
+  TLines expectedLog{"tktchng " + std::to_string(std::size(cases))};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string field = cases[i].field;
+    if (field.empty()) continue;
+    const std::string row = std::to_string(i + 1);
+    expectedRows.push_back({row, "100", "ann", field, "1", "2"});
+    expectedLog.push_back(row + " " + row + " ann " + field);
+  }
+  EXPECT_EQ(db.Target(kChangeRows), expectedRows);
+  EXPECT_EQ(db.log.lines, expectedLog);
+}
+
+// X'2037' keeps the text " 7" that the int column would turn into 7.
+TEST(ConvertTicketChanges, RemarksBecomeTheDescriptionOneSecondLater) {
+  TStageDatabases db(TTracTarget::Old,
+                     Change(1, "100", "'remarks'", "was \"old\"", "is \"new\"") +
+                         Change(2, "X'2037'", "'remarks'") + Change(3, "'$10'", "'remarks'") +
+                         Change(4, "-1", "'remarks'"));
+
+  ConvertTicketChanges(db.context());
+
+  EXPECT_EQ(db.Target(kChangeRows),
+            (TRows{{"1", "101", "ann", "description", "was \"old\"", "is \"new\""},
+                   {"2", "8", "ann", "description", "o", "n"},
+                   {"3", "17", "ann", "description", "o", "n"},
+                   {"4", "0", "ann", "description", "o", "n"}}));
+  EXPECT_EQ(db.log.lines[1], "1 1 ann description");
+}
+
+// The largest 32-bit time has no successor in that range; a time that is no
+// 32-bit number at all has none either. The run stops before the change's
+// log line, keeping the changes written before it.
+TEST(ConvertTicketChanges, RemarksTimeWithoutSuccessorStopsTheRun) {
+  for (const char* chngtime : {"2147483647", "2147483648", "'abc'", "''", "NULL", "'1.5'"}) {
+    TStageDatabases db(TTracTarget::Old,
+                       Change(1, "100", "'status'") + Change(2, chngtime, "'remarks'"));
+    const std::string text = db.Target(std::string("SELECT coalesce(") + chngtime + ", '');")[0][0];
+    try {
+      ConvertTicketChanges(db.context());
+      ADD_FAILURE() << "expected a failure for " << chngtime;
+    } catch (const EConversionError& e) {
+      EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
+    }
+    EXPECT_EQ(db.log.lines, (TLines{"tktchng 2", "1 1 ann status"})) << chngtime;
+    EXPECT_EQ(db.Target("SELECT ticket FROM ticket_change;"), (TRows{{"1"}})) << chngtime;
+  }
+}
+
+TEST(ConvertTicketChanges, NumberThatIsNoWholeNumberFailsAfterItsLogLine) {
+  for (const char* tnAndTime : {"'7a', 100", "7, X'20313030'", "7, ''"}) {
+    TStageDatabases db(TTracTarget::Old,
+                       Change(1, "100", "'status'") +
+                           "INSERT INTO tktchng VALUES (" + tnAndTime + ", 'ann', 'type', '', '');");
+    try {
+      ConvertTicketChanges(db.context());
+      ADD_FAILURE() << "expected a failure for " << tnAndTime;
+    } catch (const ESQLiteException& e) {
+      EXPECT_TRUE(Contains(e.what(), "Error executing SQL")) << e.what();
+    }
+    EXPECT_EQ(db.log.lines.size(), 3u) << tnAndTime;
+    db.Close();
+    EXPECT_EQ(db.Target("SELECT ticket FROM ticket_change;"), (TRows{{"1"}})) << tnAndTime;
+  }
+}
+
+TEST(ConvertTicketChanges, EmptyTableLogsZeroAndLooksUpNoColumn) {
+  TStageDatabases db(TTracTarget::Old, "DROP TABLE tktchng; CREATE TABLE tktchng(tn int);");
+
+  ConvertTicketChanges(db.context());
+
+  EXPECT_EQ(db.log.lines, (TLines{"tktchng 0"}));
+}
+
+TEST(ConvertTicketChanges, MissingColumnStopsBeforeAnyRow) {
+  TStageDatabases db(TTracTarget::Old, R"sql(
+    DROP TABLE tktchng;
+    CREATE TABLE tktchng(tn int, user text, chngtime int, fieldid text, oldval text);
+    INSERT INTO tktchng VALUES (1, 'ann', 100, 'status', 'new');
+  )sql");
+
+  try {
+    ConvertTicketChanges(db.context());
+    FAIL() << "expected a failure";
+  } catch (const ESQLiteException& e) {
+    EXPECT_STREQ(e.what(), "Field not found in dataset: newval");
+  }
+  EXPECT_TRUE(db.Target(kChangeRows).empty());
+}
+
+// Trac keeps one change per (ticket, time, field). Changes that CVSTrac
+// stamped with the same second move on by one time unit of the target until
+// their place is free, in the order they come.
+struct TCollisionCase {
+  TTracTarget target;
+  std::vector<std::string> times;  // of the rows below, in order
+};
+
+class ConvertTicketChangesCollisions : public ::testing::TestWithParam<TCollisionCase> {};
+
+TEST_P(ConvertTicketChangesCollisions, SameSecondChangesAreAllKept) {
+  const std::string source =
+      Change(1, "100", "'status'", "new", "open") +     // 100
+      Change(1, "100", "'status'", "open", "fixed") +   // same field, same second
+      Change(1, "100", "'status'", "fixed", "closed") + // and once more
+      Change(1, "101", "'status'", "closed", "open") +  // lands on a moved one
+      Change(2, "100", "'status'", "new", "open") +     // another ticket: free
+      Change(1, "100", "'remarks'", "", "r") +          // moved to 101
+      Change(1, "101", "'description'", "a", "b") +     // onto the remark
+      Change(1, "101", "'type'", "x", "y");             // another field: free
+  TStageDatabases db(GetParam().target, source);
+
+  ConvertTicketChanges(db.context());
+
+  const TRows rows = db.Target("SELECT ticket, time, field, newvalue FROM ticket_change ORDER BY rowid;");
+  const std::vector<std::string>& t = GetParam().times;
+  EXPECT_EQ(rows, (TRows{{"1", t[0], "status", "open"},
+                         {"1", t[1], "status", "fixed"},
+                         {"1", t[2], "status", "closed"},
+                         {"1", t[3], "status", "open"},
+                         {"2", t[4], "status", "open"},
+                         {"1", t[5], "description", "r"},
+                         {"1", t[6], "description", "b"},
+                         {"1", t[7], "type", "y"}}));
+  EXPECT_EQ(db.log.lines.size(), 9u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothUnits, ConvertTicketChangesCollisions,
+    ::testing::Values(
+        TCollisionCase{TTracTarget::Old, {"100", "101", "102", "103", "100", "101", "102", "101"}},
+        TCollisionCase{TTracTarget::New,
+                       {"100000000", "100000001", "100000002", "101000000", "100000000",
+                        "101000000", "101000001", "101000000"}}),
+    [](const ::testing::TestParamInfo<TCollisionCase>& param) {
+      return param.param.target == TTracTarget::Old ? "Seconds" : "Microseconds";
+    });
+
+TEST(ConvertTicketChanges, ScaledTimeOutsideTheIntegerRangeFails) {
+  TStageDatabases db(TTracTarget::New, Change(1, "9300000000000", "'status'"));
+
+  try {
+    ConvertTicketChanges(db.context());
+    FAIL() << "expected a failure";
+  } catch (const ESQLiteException& e) {
+    EXPECT_TRUE(Contains(e.what(), "64-bit")) << e.what();
+  }
+  EXPECT_TRUE(db.Target(kChangeRows).empty());
+}

@@ -1,0 +1,271 @@
+#include "convert/tickets.h"
+
+#include <gtest/gtest.h>
+
+#include "db/sqlite_exception.h"
+#include "tests/convert/stage_databases.h"
+
+namespace {
+
+const char* const kSeparator = "\r\n\r\n=============\r\n\r\n";
+
+// A ticket with the columns a test cares about; the others stay NULL.
+std::string Ticket(int tn, const std::string& columns, const std::string& values) {
+  return "INSERT INTO ticket (tn, origtime, changetime, " + columns + ") VALUES (" +
+         std::to_string(tn) + ", 1000, 2000, " + values + ");\n";
+}
+
+}  // namespace
+
+TEST(ConvertTickets, CopiesEveryColumnUnderTracsNames) {
+  TStageDatabases db(TTracTarget::Old, R"sql(
+    INSERT INTO ticket VALUES (7, 'defect', 'new', 1000, 2000, NULL, '1.0', 'alice', 3, '2',
+      'core', 'bob', 'Say "hi"', 'carol@example.org', NULL, NULL, NULL, NULL, NULL,
+      'It breaks.', 'Fixed soon.');
+  )sql");
+
+  ConvertTickets(db.context());
+
+  // The source's priority names the target's severity and the other way round.
+  EXPECT_EQ(db.Target("SELECT * FROM ticket;"),
+            (TRows{{"7", "defect", "1000", "2000", "core", "Average", "Low", "alice", "bob",
+                    "carol@example.org", "1.0", "", "new", "", "Say \"hi\"",
+                    std::string("It breaks.") + kSeparator + "Fixed soon.", ""}}));
+  EXPECT_EQ(db.Target("SELECT * FROM version;"), (TRows{{"1.0", "0", ""}}));
+  EXPECT_EQ(db.log.lines, (TLines{"Tickets 1", "7 defect new alice Say \"hi\"", "total versions 1"}));
+  EXPECT_EQ(db.context().EarliestTicketTime, "1000");
+}
+
+// CVSTrac stores priority and severity 1 to 5; the fixed tables have three
+// and four names. Outside them the nearest end is taken; unreadable text is 1.
+TEST(ConvertTickets, PriorityAndSeverityNumbersPickClampedNames) {
+  struct TCase {
+    const char* priority;  // source priority -> target severity
+    const char* severity;  // source severity -> target priority
+    const char* targetSeverity;
+    const char* targetPriority;
+  };
+  const TCase cases[] = {
+      {"'1'", "1", "Easy", "Critical"},     {"'2'", "2", "Average", "High"},
+      {"'3'", "3", "Hard", "Low"},          {"'4'", "4", "Hard", "Trivial"},
+      {"'5'", "5", "Hard", "Trivial"},      {"'0'", "0", "Easy", "Critical"},
+      {"'-1'", "-1", "Easy", "Critical"},   {"'x'", "'x'", "Easy", "Critical"},
+      {"''", "''", "Easy", "Critical"},     {"NULL", "NULL", "Easy", "Critical"},
+      {"' 3'", "' 3'", "Hard", "Low"},      {"'$2'", "'$2'", "Average", "High"},
+      {"'-0x1'", "'-0x1'", "Easy", "Critical"}, {"'0X3'", "'x4'", "Hard", "Trivial"},
+      {"'3 '", "'2a'", "Easy", "Critical"}, {"'4294967298'", "4294967298", "Easy", "Critical"},
+  };
+  std::string sql;
+  int tn = 1;
+  for (const TCase& c : cases) {
+    sql += Ticket(tn++, "priority, severity", std::string(c.priority) + ", " + c.severity);
+  }
+  TStageDatabases db(TTracTarget::Old, sql);
+
+  ConvertTickets(db.context());
+
+  const TRows rows = db.Target("SELECT severity, priority FROM ticket ORDER BY id;");
+  ASSERT_EQ(rows.size(), std::size(cases));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i], (std::vector<std::string>{cases[i].targetSeverity, cases[i].targetPriority}))
+        << "priority " << cases[i].priority << ", severity " << cases[i].severity;
+  }
+}
+
+TEST(ConvertTickets, ResolutionAndRemarks) {
+  struct TCase {
+    const char* status;
+    const char* remarks;  // SQL expression
+    const char* resolution;
+    std::string description;
+  };
+  const TCase cases[] = {
+      {"closed", "'r'", "fixed", std::string("d") + kSeparator + "r"},
+      {"Closed", "' r '", "", std::string("d") + kSeparator + " r "},
+      {"fixed", "'  '", "", "d  "},
+      {"closed ", "char(9, 13, 10)", "", "d\t\r\n"},
+      {"new", "''", "", "d"},
+      {"new", "NULL", "", "d"},
+  };
+  std::string sql;
+  int tn = 1;
+  for (const TCase& c : cases) {
+    sql += Ticket(tn++, "status, description, remarks",
+                  "'" + std::string(c.status) + "', 'd', " + c.remarks);
+  }
+  TStageDatabases db(TTracTarget::Old, sql);
+
+  ConvertTickets(db.context());
+
+  const TRows rows = db.Target("SELECT resolution, description FROM ticket ORDER BY id;");
+  ASSERT_EQ(rows.size(), std::size(cases));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i], (std::vector<std::string>{cases[i].resolution, cases[i].description}))
+        << "status '" << cases[i].status << "', remarks " << cases[i].remarks;
+  }
+  // Empty type, owner and title keep their places in the ticket line.
+  EXPECT_EQ(db.log.lines[1], "1  closed  ");
+}
+
+TEST(ConvertTickets, OneVersionRowPerNameIgnoringTheCaseOfAToZ) {
+  const char* versions[] = {"'1.0'", "'1.0'", "'Beta'", "'BETA'", "'1.0 '", "'   '",
+                            "''",    "NULL",  "'Äon'",  "'äON'"};
+  std::string sql;
+  int tn = 1;
+  for (const char* version : versions) sql += Ticket(tn++, "version", version);
+  TStageDatabases db(TTracTarget::Old, sql);
+
+  ConvertTickets(db.context());
+
+  EXPECT_EQ(db.Target("SELECT name, time, description FROM version ORDER BY rowid;"),
+            (TRows{{"1.0", "0", ""}, {"Beta", "0", ""}, {"1.0 ", "0", ""},
+                   {"Äon", "0", ""}, {"äON", "0", ""}}));
+  EXPECT_EQ(db.Target("SELECT version FROM ticket ORDER BY id;"),
+            (TRows{{"1.0"}, {"1.0"}, {"Beta"}, {"BETA"}, {"1.0 "}, {"   "}, {""}, {""},
+                   {"Äon"}, {"äON"}}));
+  EXPECT_EQ(db.log.lines.back(), "total versions 5");
+}
+
+// The custom values are named as Trac names the field (the slot's field
+// name), one row per ticket and labelled slot, empty values included.
+TEST(ConvertTickets, CustomValuesUnderTheSlotsFieldNames) {
+  TStageDatabases db(TTracTarget::Old,
+                     "INSERT INTO ticket (tn, origtime, changetime, extra1, extra2, extra3) "
+                     "VALUES (1, 1000, 2000, NULL, 'unused', 'Build 7');"
+                     "INSERT INTO ticket (tn, origtime, changetime, extra1) "
+                     "VALUES (2, 1000, 2000, '2024-01-01');");
+  db.SetSlot(1, "Due_Date", "due_date");
+  db.SetSlot(3, "Found-In", "found_in");  // a label Trac would not take as a name
+
+  ConvertTickets(db.context());
+
+  EXPECT_EQ(db.Target("SELECT ticket, name, value FROM ticket_custom ORDER BY ticket, name;"),
+            (TRows{{"1", "due_date", ""},
+                   {"1", "found_in", "Build 7"},
+                   {"2", "due_date", "2024-01-01"},
+                   {"2", "found_in", ""}}));
+  // Every slot learns where its column is, labelled or not.
+  const TSQLiteTable columns = db.context().Source().RunQuery("SELECT * FROM ticket;");
+  for (int slot = 0; slot < 5; ++slot) {
+    EXPECT_EQ(db.context().CustomFieldSlot[static_cast<std::size_t>(slot)].column,
+              columns.ColumnIndex("extra" + std::to_string(slot + 1)));
+  }
+}
+
+TEST(ConvertTickets, EarliestTicketTimeIsTheSmallestText) {
+  TStageDatabases db(TTracTarget::Old,
+                     "INSERT INTO ticket (tn, origtime, changetime) VALUES (1, 9, 9);"
+                     "INSERT INTO ticket (tn, origtime, changetime) VALUES (2, 10, 10);"
+                     "INSERT INTO ticket (tn, origtime, changetime) VALUES (3, 11, 11);");
+  db.context().EarliestTicketTime = "1";
+
+  ConvertTickets(db.context());
+
+  // "10" sorts before "9"; the value held before the stage does not count.
+  EXPECT_EQ(db.context().EarliestTicketTime, "10");
+}
+
+TEST(ConvertTickets, NoTicketsLeavesEarliestTimeEmptyAndLooksUpNoColumn) {
+  TStageDatabases db(TTracTarget::Old, "DROP TABLE ticket; CREATE TABLE ticket(tn integer);");
+  db.context().EarliestTicketTime = "1000";
+
+  ConvertTickets(db.context());
+
+  EXPECT_EQ(db.log.lines, (TLines{"Tickets 0", "total versions 0"}));
+  EXPECT_EQ(db.context().EarliestTicketTime, "");
+}
+
+TEST(ConvertTickets, MissingCustomColumnStopsEvenWithoutCustomFields) {
+  TStageDatabases db(TTracTarget::Old, R"sql(
+    CREATE TABLE narrow AS SELECT tn, type, status, origtime, changetime, version, assignedto,
+      severity, priority, subsystem, owner, title, contact, extra1, extra2, extra3, extra4,
+      description, remarks FROM ticket;
+    DROP TABLE ticket;
+    ALTER TABLE narrow RENAME TO ticket;
+    INSERT INTO ticket (tn, origtime, changetime) VALUES (1, 1000, 2000);
+  )sql");
+
+  try {
+    ConvertTickets(db.context());
+    FAIL() << "expected a failure";
+  } catch (const ESQLiteException& e) {
+    EXPECT_STREQ(e.what(), "Field not found in dataset: extra5");
+  }
+  EXPECT_EQ(db.log.lines, (TLines{"Tickets 1"}));
+  EXPECT_TRUE(db.Target("SELECT * FROM ticket;").empty());
+}
+
+// A ticket number given twice: the second ticket's own row fails, its
+// transaction is rolled back when the run closes the target, and what was
+// committed before (the first ticket, the second one's new version) stays.
+TEST(ConvertTickets, DuplicateNumberRollsBackOnlyThatTicket) {
+  TStageDatabases db(TTracTarget::Old, R"sql(
+    CREATE TABLE loose AS SELECT * FROM ticket;
+    DROP TABLE ticket;
+    ALTER TABLE loose RENAME TO ticket;
+    INSERT INTO ticket (tn, origtime, changetime, version, extra1) VALUES (1, 1000, 2000, '1.0', 'a');
+    INSERT INTO ticket (tn, origtime, changetime, version, extra1) VALUES (1, 1001, 2001, '2.0', 'b');
+  )sql");
+  db.SetSlot(1, "Platform", "platform");
+
+  EXPECT_THROW(ConvertTickets(db.context()), ESQLiteException);
+  db.Close();
+
+  EXPECT_EQ(db.Target("SELECT id, time FROM ticket;"), (TRows{{"1", "1000"}}));
+  EXPECT_EQ(db.Target("SELECT ticket, value FROM ticket_custom;"), (TRows{{"1", "a"}}));
+  EXPECT_EQ(db.Target("SELECT name FROM version ORDER BY name;"), (TRows{{"1.0"}, {"2.0"}}));
+  EXPECT_EQ(db.log.lines.size(), 2u);  // "Tickets 2" and the first ticket's line
+}
+
+TEST(ConvertTickets, FailingCustomValueTakesItsTicketRowWithIt) {
+  TStageDatabases db(TTracTarget::Old,
+                     "INSERT INTO ticket (tn, origtime, changetime) VALUES (1, 1000, 2000);");
+  db.SetSlot(1, "Platform", "platform");
+  db.SetSlot(2, "PLATFORM", "platform");  // two slots, one name: ticket_custom refuses
+
+  EXPECT_THROW(ConvertTickets(db.context()), ESQLiteException);
+  db.Close();
+
+  EXPECT_TRUE(db.Target("SELECT * FROM ticket;").empty());
+  EXPECT_TRUE(db.Target("SELECT * FROM ticket_custom;").empty());
+}
+
+TEST(ConvertTickets, TimesInMicrosecondsOnNewTrac) {
+  TStageDatabases db(TTracTarget::New,
+                     "INSERT INTO ticket (tn, origtime, changetime, version) "
+                     "VALUES (1, 1700000000, 1700000500, '1.0');");
+
+  ConvertTickets(db.context());
+
+  EXPECT_EQ(db.Target("SELECT time, changetime FROM ticket;"),
+            (TRows{{"1700000000000000", "1700000500000000"}}));
+  EXPECT_EQ(db.Target("SELECT time FROM version;"), (TRows{{"0"}}));
+  // The earliest time stays the source's text; the wiki stage scales it.
+  EXPECT_EQ(db.context().EarliestTicketTime, "1700000000");
+}
+
+TEST(ConvertTickets, TimesThatAreNoNumberOrOverflowWhenScaledStopTheRun) {
+  struct TCase {
+    TTracTarget target;
+    const char* origtime;
+    const char* reason;
+  };
+  const TCase cases[] = {
+      {TTracTarget::Old, "''", "not a whole number"},
+      {TTracTarget::Old, "'soon'", "not a whole number"},
+      {TTracTarget::New, "9300000000000", "64-bit"},
+  };
+  for (const TCase& c : cases) {
+    TStageDatabases db(c.target, "INSERT INTO ticket (tn, origtime, changetime) VALUES (1, " +
+                                     std::string(c.origtime) + ", 1);");
+    try {
+      ConvertTickets(db.context());
+      ADD_FAILURE() << "expected a failure for " << c.origtime;
+    } catch (const ESQLiteException& e) {
+      EXPECT_TRUE(Contains(e.what(), "Error executing SQL")) << e.what();
+      EXPECT_TRUE(Contains(e.what(), c.reason)) << e.what();
+    }
+    db.Close();
+    EXPECT_TRUE(db.Target("SELECT * FROM ticket;").empty()) << c.origtime;
+  }
+}
