@@ -37,11 +37,20 @@ void InsertAttribute(TSQLiteDatabase& target, const std::string& sid, const char
                                          TBoundValue::Text(value)});
 }
 
+// "passwd" holds one user per line: an id with a line break in it would
+// write lines of its choosing into the password file.
+void RequireSingleLineId(const std::string& id) {
+  if (id.find_first_of("\r\n") != std::string::npos) {
+    throw EConversionError("User id '" + id + "' holds a line break and cannot go into passwd");
+  }
+}
+
 // One source user; columns are looked up by name at the moment each is
 // needed, so a missing one stops the run exactly there.
 void ConvertUser(TConversionContext& context, const TSQLiteTable& users, TSideFile& passwd) {
   TSQLiteDatabase& target = context.Target();
   const std::string id = context.SourceText(users, users.ColumnIndex("id"));
+  RequireSingleLineId(id);
   RunInOwnTransaction(target, kDeleteAttributes, {TBoundValue::Text(id)});
 
   const std::string name = context.SourceText(users, users.ColumnIndex("name"));

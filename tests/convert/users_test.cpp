@@ -196,6 +196,25 @@ TEST(ConvertUsers, FailureLeavesPasswdWithTheEarlierUsersLines) {
             (TRows{{"alice"}, {"bob"}}));
 }
 
+// A line break in an id would add lines of its own to the password file;
+// the run stops before anything of that user is written.
+TEST(ConvertUsers, IdWithALineBreakStopsTheRun) {
+  TUserStage stage(TTracTarget::Old, R"sql(
+    INSERT INTO user VALUES ('alice', 'Alice', '', 'x', '', '', 'r');
+    INSERT INTO user VALUES ('x' || char(10) || 'admin:trac:0123', 'X', '', 'x', '', '', 'a');
+  )sql");
+
+  try {
+    ConvertUsers(stage.db.context());
+    FAIL() << "expected a failure";
+  } catch (const EConversionError& e) {
+    EXPECT_TRUE(Contains(e.what(), "line break")) << e.what();
+  }
+  EXPECT_EQ(stage.Passwd(), kAliceLine);
+  EXPECT_EQ(stage.db.Target("SELECT DISTINCT sid FROM session_attribute;"), (TRows{{"alice"}}));
+  EXPECT_EQ(stage.db.Target("SELECT DISTINCT username FROM permission;"), (TRows{{"alice"}}));
+}
+
 // Every account would get the empty password, which anyone can guess.
 TEST(ConvertUsers, EmptyInitialPasswordConvertsNobody) {
   TUserStage stage(TTracTarget::Old, R"sql(
