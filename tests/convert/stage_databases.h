@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,13 @@ class TStageDatabases {
 
   TConversionContext& context() { return *context_; }
 
+  // The folder of both databases; path of a file in it.
+  const std::string& Folder() const { return dir_.path(); }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+  // The run's settings, which the context reads as it goes (the initial password).
+  TConversionSettings& settings() { return settings_; }
+
   // Gives a custom field slot (1 to 5) a field, as the custom field stage would.
   void SetSlot(int number, const std::string& label, const std::string& fieldName) {
     TCustomFieldSlot& slot = context_->CustomFieldSlot[static_cast<std::size_t>(number - 1)];
@@ -60,6 +68,24 @@ class TStageDatabases {
   TTempDir dir_;
   TConversionSettings settings_;
   std::unique_ptr<TConversionContext> context_;
+};
+
+// Makes `path` the current directory, where the stages write their side
+// files, and goes back to the previous one with the object.
+class TCurrentDirectory {
+ public:
+  explicit TCurrentDirectory(const std::string& path) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(path);
+  }
+  ~TCurrentDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+  }
+  TCurrentDirectory(const TCurrentDirectory&) = delete;
+  TCurrentDirectory& operator=(const TCurrentDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
 };
 
 using TRows = std::vector<std::vector<std::string>>;

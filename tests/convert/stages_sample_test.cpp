@@ -1,19 +1,24 @@
-// The milestone, ticket, ticket change and wiki stages one after the other
-// on databases the real CVSTrac and Trac wrote, on both lines of Trac.
+// Every stage, one after the other in the order of a run, on databases the
+// real CVSTrac and Trac wrote, on both lines of Trac.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "convert/conversion_context.h"
+#include "convert/custom_fields.h"
+#include "convert/enums.h"
 #include "convert/milestones.h"
+#include "convert/permissions.h"
 #include "convert/target_schema.h"
 #include "convert/ticket_changes.h"
 #include "convert/tickets.h"
+#include "convert/users.h"
 #include "convert/wiki.h"
+#include "tests/convert/stage_databases.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-using TRows = std::vector<std::vector<std::string>>;
 
 struct TSampleCase {
   const char* target;
@@ -22,18 +27,32 @@ struct TSampleCase {
 
 class StagesOnSample : public ::testing::TestWithParam<TSampleCase> {};
 
-// What the clearing step leaves of the tables these stages write.
+// What the clearing step leaves of the tables the stages write.
 const char* const kClearedTables =
+    "DELETE FROM enum WHERE type IN ('ticket_type', 'priority', 'severity', 'status');"
+    "DELETE FROM component; DELETE FROM permission;"
     "DELETE FROM ticket; DELETE FROM ticket_custom; DELETE FROM ticket_change;"
     "DELETE FROM version; DELETE FROM milestone;";
 
+// H(A1) of each sample user with the password s3cret, worked out apart from
+// the code under test.
+const char* const kSamplePasswd =
+    "setup:trac:1f5c0c80293ed4c075f760d9e5e5311f\n"
+    "alice:trac:0424dc6672272bd0b556eabcefcf297e\n"
+    "bob:trac:d33cff89e56f8468eeb4f026651151ed\n"
+    "carol:trac:ce787249a1e6a6cf79a465d1f9972559\n"
+    "dave:trac:b91bb020ad3df8e333d607c8fe4be857\n"
+    "anonymous:trac:773c30ec1bac22d3c61c75ebc38ea83a\n";
+
 }  // namespace
 
-TEST_P(StagesOnSample, ConvertsEveryTicketChangeAndRevision) {
+TEST_P(StagesOnSample, ConvertsEveryStage) {
   TTempDir dir;
+  TCurrentDirectory cwd(dir.path());
   TConversionSettings settings;
   settings.SourcePath = dir.File("devel.db");
   settings.TargetPath = dir.File("trac.db");
+  settings.InitialPassword = "s3cret";
   CopyFile(SharedFixture("cvstrac/sample.db"), settings.SourcePath);
   CopyFile(SharedFixture(GetParam().target), settings.TargetPath);
   ExecSql(settings.TargetPath, kClearedTables);
@@ -45,11 +64,13 @@ TEST_P(StagesOnSample, ConvertsEveryTicketChangeAndRevision) {
     context.OpenDatabases();
     ReadTargetSchema(context);
     ASSERT_EQ(context.targetSchema.TimeScale(), GetParam().scale);
-    // As the custom field stage leaves the sample's three labelled fields.
-    context.CustomFieldSlot[0] = {"Platform", 0, "Platform", "platform"};
-    context.CustomFieldSlot[1] = {"Found_In_Build", 0, "Found In Build", "found_in_build"};
-    context.CustomFieldSlot[2] = {"Customer_Ref", 0, "Customer Ref", "customer_ref"};
 
+    GrantAnonymousPermissions(context);
+    WriteFixedEnums(context);
+    ReadCustomFieldLabels(context);
+    WriteCustomFieldDeclarations(context);
+    ConvertUsers(context);
+    ConvertEnums(context);
     ConvertMilestones(context);
     ConvertTickets(context);
     ConvertTicketChanges(context);
@@ -60,6 +81,28 @@ TEST_P(StagesOnSample, ConvertsEveryTicketChangeAndRevision) {
   const auto count = [&](const std::string& sql) {
     return QueryRows(settings.TargetPath, sql)[0][0];
   };
+  ASSERT_GE(log.lines.size(), 4u);
+  EXPECT_EQ(log.lines[1], "Config: 12");
+  EXPECT_EQ(log.lines[2], "Users: 6");
+  EXPECT_EQ(log.lines[3], "Enums: 23");
+  EXPECT_EQ(ReadFile(dir.File("Trac.ini.custom")),
+            "[ticket-custom]\r\nPlatform = text\r\nFound_In_Build = text\r\nCustomer_Ref = text\r\n");
+  EXPECT_EQ(ReadFile(dir.File("passwd")), kSamplePasswd);
+  struct stat status {};
+  ASSERT_EQ(stat(dir.File("passwd").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+
+  // The sample's anonymous account ("jnr") adds nothing to the fixed set;
+  // the other five users' letters give 34 grants.
+  EXPECT_EQ(count("SELECT count(*) FROM permission WHERE username = 'anonymous';"), "16");
+  EXPECT_EQ(count("SELECT count(*) FROM permission;"), "50");
+  EXPECT_EQ(count("SELECT count(*) FROM session_attribute WHERE authenticated = 1;"), "18");
+  EXPECT_EQ(count("SELECT count(*) FROM session WHERE authenticated = 1 AND last_visit = 0;"), "6");
+  EXPECT_EQ(QueryRows(settings.TargetPath,
+                      "SELECT type, count(*) FROM enum WHERE type IN "
+                      "('priority', 'severity', 'ticket_type', 'status') GROUP BY type ORDER BY type;"),
+            (TRows{{"priority", "4"}, {"severity", "3"}, {"status", "8"}, {"ticket_type", "6"}}));
+  EXPECT_EQ(count("SELECT count(*) FROM component WHERE owner = 'conversion';"), "5");
   // Three releases and four events, all named differently.
   EXPECT_EQ(count("SELECT count(*) FROM milestone;"), "7");
   EXPECT_EQ(count("SELECT count(*) FROM ticket;"), "20");

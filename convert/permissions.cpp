@@ -1,0 +1,90 @@
+#include "convert/permissions.h"
+
+#include <array>
+
+#include "convert/conversion_context.h"
+
+namespace {
+
+// Trac refuses a second row of one user and action (UNIQUE), and a user's
+// letters may well repeat a grant ("aas", or "j" of an anonymous account that
+// already has WIKI_VIEW); such a grant is already in place and is skipped.
+const char* const kGrantOnce =
+    "INSERT INTO permission (username, action) SELECT ?, ? WHERE NOT EXISTS "
+    "(SELECT 1 FROM permission WHERE username = ? AND action = ?);";
+
+constexpr std::array<const char*, 16> kAnonymousActions{
+    "LOG_VIEW",      "FILE_VIEW",     "WIKI_VIEW",       "WIKI_CREATE",
+    "WIKI_MODIFY",   "SEARCH_VIEW",   "REPORT_VIEW",     "REPORT_SQL_VIEW",
+    "TICKET_VIEW",   "TICKET_CREATE", "TICKET_MODIFY",   "BROWSER_VIEW",
+    "TIMELINE_VIEW", "CHANGESET_VIEW", "ROADMAP_VIEW",   "MILESTONE_VIEW",
+};
+
+struct TLetterActions {
+  char letter;
+  std::array<const char*, 2> actions;  // in order of grant; null where none
+};
+
+// The capability letters that stand alone; "a"/"s" and "d"/"w" are pairs
+// and handled apart. Any other character grants nothing.
+constexpr std::array<TLetterActions, 6> kLetterActions{{
+    {'j', {"WIKI_VIEW", nullptr}},
+    {'k', {"WIKI_CREATE", "WIKI_MODIFY"}},
+    {'n', {"TICKET_CREATE", nullptr}},
+    {'o', {"FILE_VIEW", nullptr}},
+    {'q', {"REPORT_ADMIN", nullptr}},
+    {'r', {"TICKET_VIEW", "REPORT_VIEW"}},
+}};
+
+void GrantLetter(TConversionContext& context, const std::string& user, char letter) {
+  for (const TLetterActions& entry : kLetterActions) {
+    if (entry.letter != letter) continue;
+    for (const char* action : entry.actions) {
+      if (action != nullptr) GrantPermission(context, user, action);
+    }
+  }
+}
+
+// Both letters of a pair count once for their first occurrences: blank
+// them, then grant the pair's action.
+void GrantPair(TConversionContext& context, const std::string& user, std::string& letters,
+               char first, char second, const char* action) {
+  BlankLetter(letters, first);
+  BlankLetter(letters, second);
+  GrantPermission(context, user, action);
+}
+
+}  // namespace
+
+void GrantPermission(TConversionContext& context, const std::string& user,
+                     const std::string& action) {
+  RunInOwnTransaction(context.Target(), kGrantOnce,
+                      {TBoundValue::Text(user), TBoundValue::Text(action),
+                       TBoundValue::Text(user), TBoundValue::Text(action)});
+}
+
+void GrantAnonymousPermissions(TConversionContext& context) {
+  for (const char* action : kAnonymousActions) GrantPermission(context, "anonymous", action);
+}
+
+void BlankLetter(std::string& text, char letter) {
+  const std::size_t position = text.find(letter);
+  if (position != std::string::npos) text[position] = ' ';
+}
+
+void GrantCapabilities(TConversionContext& context, const std::string& user,
+                       const std::string& capabilities) {
+  std::string letters = capabilities;
+  // Earlier rounds may blank letters further on, so each round looks at the
+  // working copy as it is then.
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    const char letter = letters[i];
+    if (letter == 'a' || letter == 's') {
+      GrantPair(context, user, letters, 'a', 's', "TRAC_ADMIN");
+    } else if (letter == 'd' || letter == 'w') {
+      GrantPair(context, user, letters, 'd', 'w', "TICKET_MODIFY");
+    } else {
+      GrantLetter(context, user, letter);
+    }
+  }
+}

@@ -1,0 +1,141 @@
+#include "convert/enums.h"
+
+#include <gtest/gtest.h>
+
+#include "db/sqlite_exception.h"
+#include "tests/convert/stage_databases.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+const char* const kEnumRows = "SELECT type, name, value, typeof(value) FROM enum ORDER BY rowid;";
+const char* const kComponentRows = "SELECT name, owner, description FROM component ORDER BY rowid;";
+
+}  // namespace
+
+TEST(WriteFixedEnums, SevenRowsWithTheirPositionsAsText) {
+  TStageDatabases db(TTracTarget::Old, "");
+
+  WriteFixedEnums(db.context());
+
+  EXPECT_EQ(db.Target(kEnumRows), (TRows{{"priority", "Critical", "1", "text"},
+                                         {"priority", "High", "2", "text"},
+                                         {"priority", "Low", "3", "text"},
+                                         {"priority", "Trivial", "4", "text"},
+                                         {"severity", "Easy", "1", "text"},
+                                         {"severity", "Average", "2", "text"},
+                                         {"severity", "Hard", "3", "text"}}));
+}
+
+// The priorities are stored all together or not at all.
+TEST(WriteFixedEnums, RefusedRowTakesItsGroupWithIt) {
+  TStageDatabases db(TTracTarget::Old, "", R"sql(
+    CREATE TRIGGER refuse BEFORE INSERT ON enum WHEN NEW.name = 'Low'
+    BEGIN SELECT RAISE(ABORT, 'refused by the target'); END;
+  )sql");
+
+  EXPECT_THROW(WriteFixedEnums(db.context()), ESQLiteException);
+  db.Close();
+
+  EXPECT_TRUE(db.Target(kEnumRows).empty());
+}
+
+// Types and statuses become enum rows, subsystems components; any other
+// type, one of these in another case included, is only logged. Values are
+// copied as read, the description loses its control characters, and legacy
+// bytes arrive in UTF-8.
+TEST(ConvertEnums, TypesStatusesAndSubsystems) {
+  TStageDatabases db(TTracTarget::Old, R"sql(
+    INSERT INTO enums VALUES ('type', 1, 'code', 'Code Defect', '#f2dcdc');
+    INSERT INTO enums VALUES ('type', 10, 'task', 'Task', NULL);
+    INSERT INTO enums VALUES ('status', NULL, 'new', 'New', '#fff');
+    INSERT INTO enums VALUES ('subsys', 1, 'core', 'Core' || char(13, 10) || 'Engine', '');
+    INSERT INTO enums VALUES ('subsys', 2, 'ui', char(9, 1, 31), NULL);
+    INSERT INTO enums VALUES ('subsys', 3, 'caf' || X'E9', 'Men' || X'FC' || char(127), NULL);
+    INSERT INTO enums VALUES ('Type', 2, 'doc', 'Documentation', NULL);
+    INSERT INTO enums VALUES ('STATUS', 2, 'open', 'Open', NULL);
+    INSERT INTO enums VALUES ('extra1', 1, 'linux', 'Linux', NULL);
+    INSERT INTO enums VALUES (NULL, 1, 'none', 'None', NULL);
+  )sql");
+
+  ConvertEnums(db.context());
+
+  EXPECT_EQ(db.Target(kEnumRows), (TRows{{"ticket_type", "code", "1", "text"},
+                                         {"ticket_type", "task", "10", "text"},
+                                         {"status", "new", "", "text"}}));
+  EXPECT_EQ(db.Target(kComponentRows),
+            (TRows{{"core", "conversion", "CoreEngine"},
+                   {"ui", "conversion", ""},
+                   {"caf\xC3\xA9", "conversion", "Men\xC3\xBC\x7F"}}));
+  EXPECT_EQ(db.log.lines, (TLines{"Enums: 10",
+                                  "type 1 code Code Defect #f2dcdc",
+                                  "type 10 task Task ",
+                                  "status  new New #fff",
+                                  "subsys 1 core Core\r\nEngine ",
+                                  "subsys 2 ui \t\x01\x1f ",
+                                  "subsys 3 caf\xC3\xA9 Men\xC3\xBC\x7F ",
+                                  "Type 2 doc Documentation ",
+                                  "STATUS 2 open Open ",
+                                  "extra1 1 linux Linux ",
+                                  " 1 none None "}));
+}
+
+TEST(ConvertEnums, EmptyTableLogsZeroAndLooksUpNoColumn) {
+  TStageDatabases db(TTracTarget::Old, "DROP TABLE enums; CREATE TABLE enums(type text);");
+
+  ConvertEnums(db.context());
+
+  EXPECT_EQ(db.log.lines, TLines{"Enums: 0"});
+  EXPECT_TRUE(db.Target(kEnumRows).empty());
+}
+
+// The colour is needed only for the log line, after the row's insert.
+TEST(ConvertEnums, MissingColourStopsAfterTheFirstRowIsWritten) {
+  TStageDatabases db(TTracTarget::Old, R"sql(
+    DROP TABLE enums;
+    CREATE TABLE enums(type text, idx int, name text, value text);
+    INSERT INTO enums VALUES ('subsys', 1, 'core', 'Core');
+    INSERT INTO enums VALUES ('subsys', 2, 'ui', 'UI');
+  )sql");
+
+  try {
+    ConvertEnums(db.context());
+    FAIL() << "expected a failure";
+  } catch (const ESQLiteException& e) {
+    EXPECT_STREQ(e.what(), "Field not found in dataset: color");
+  }
+  EXPECT_EQ(db.log.lines, TLines{"Enums: 2"});
+  EXPECT_EQ(db.Target(kComponentRows), (TRows{{"core", "conversion", "Core"}}));
+}
+
+// Rows are not de-duplicated: the target refuses the second component.
+TEST(ConvertEnums, RepeatedSubsystemStopsTheRun) {
+  TStageDatabases db(TTracTarget::Old, R"sql(
+    INSERT INTO enums VALUES ('subsys', 1, 'core', 'Core', '');
+    INSERT INTO enums VALUES ('subsys', 2, 'core', 'Again', '');
+  )sql");
+
+  try {
+    ConvertEnums(db.context());
+    FAIL() << "expected a failure";
+  } catch (const ESQLiteException& e) {
+    EXPECT_TRUE(Contains(e.what(), "UNIQUE constraint failed")) << e.what();
+  }
+  EXPECT_EQ(db.Target(kComponentRows), (TRows{{"core", "conversion", "Core"}}));
+}
+
+TEST(StripControlChars, RemovesCodesBelow32Only) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Core\r\nEngine", "CoreEngine"},
+      {"\t\x01\x1f", ""},
+      {"\x01\x02x\x03\x04", "x"},
+      {"a\0b"s, "ab"},
+      {" spaced ", " spaced "},
+      {"\x7f\x80\xff", "\x7f\x80\xff"},
+      {"", ""},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(StripControlChars(text), expected) << "input '" << text << "'";
+  }
+}

@@ -1,0 +1,124 @@
+#include "convert/permissions.h"
+
+#include <gtest/gtest.h>
+
+#include "db/sqlite_exception.h"
+#include "tests/convert/stage_databases.h"
+
+namespace {
+
+TRows ActionsOf(const TStageDatabases& db, const std::string& user) {
+  return db.Target("SELECT action FROM permission WHERE username = '" + user +
+                   "' ORDER BY rowid;");
+}
+
+TRows Actions(std::initializer_list<const char*> actions) {
+  TRows rows;
+  for (const char* action : actions) rows.push_back({action});
+  return rows;
+}
+
+}  // namespace
+
+TEST(BlankLetter, ReplacesTheFirstOccurrenceOnly) {
+  struct TCase {
+    std::string text;
+    char letter;
+    std::string expected;
+  };
+  const TCase cases[] = {
+      {"as", 'a', " s"}, {"sas", 'a', "s s"}, {"aa", 'a', " a"},
+      {"xyz", 'a', "xyz"}, {"", 'a', ""},     {"A", 'a', "A"},
+  };
+  for (TCase c : cases) {
+    BlankLetter(c.text, c.letter);
+    EXPECT_EQ(c.text, c.expected) << "letter " << c.letter;
+  }
+}
+
+// Grants follow the letters; the letters of a pair (a/s, d/w) count once for
+// their first occurrences, and a repeated grant leaves one row.
+TEST(GrantCapabilities, LettersGiveTheirActionsInOrder) {
+  struct TCase {
+    const char* capabilities;
+    TRows actions;
+  };
+  const TCase cases[] = {
+      {"as", Actions({"TRAC_ADMIN"})},
+      {"sa", Actions({"TRAC_ADMIN"})},
+      {"sxa", Actions({"TRAC_ADMIN"})},
+      {"aas", Actions({"TRAC_ADMIN"})},
+      {"wd", Actions({"TICKET_MODIFY"})},
+      {"ad", Actions({"TRAC_ADMIN", "TICKET_MODIFY"})},
+      {"rjk", Actions({"TICKET_VIEW", "REPORT_VIEW", "WIKI_VIEW", "WIKI_CREATE", "WIKI_MODIFY"})},
+      {"nqo", Actions({"TICKET_CREATE", "REPORT_ADMIN", "FILE_VIEW"})},
+      {"rr", Actions({"TICKET_VIEW", "REPORT_VIEW"})},
+      // CVSTrac's setup account.
+      {"ainoprsw",
+       Actions({"TRAC_ADMIN", "TICKET_CREATE", "FILE_VIEW", "TICKET_VIEW", "REPORT_VIEW",
+                "TICKET_MODIFY"})},
+      {"A", {}},
+      {"R", {}},
+      {"bcefghilmptuvxyz", {}},
+      {" ", {}},
+      {"", {}},
+  };
+  TStageDatabases db(TTracTarget::Old, "");
+  for (const TCase& c : cases) {
+    const std::string user = std::string("user-") + c.capabilities;
+    GrantCapabilities(db.context(), user, c.capabilities);
+    EXPECT_EQ(ActionsOf(db, user), c.actions) << "capabilities '" << c.capabilities << "'";
+  }
+  EXPECT_FALSE(db.context().Target().InTransaction());
+}
+
+TEST(GrantAnonymousPermissions, SixteenActionsInOrderAndOnceOnASecondRun) {
+  TStageDatabases db(TTracTarget::Old, "");
+  const TRows expected =
+      Actions({"LOG_VIEW", "FILE_VIEW", "WIKI_VIEW", "WIKI_CREATE", "WIKI_MODIFY", "SEARCH_VIEW",
+               "REPORT_VIEW", "REPORT_SQL_VIEW", "TICKET_VIEW", "TICKET_CREATE", "TICKET_MODIFY",
+               "BROWSER_VIEW", "TIMELINE_VIEW", "CHANGESET_VIEW", "ROADMAP_VIEW",
+               "MILESTONE_VIEW"});
+
+  GrantAnonymousPermissions(db.context());
+  EXPECT_EQ(ActionsOf(db, "anonymous"), expected);
+
+  GrantAnonymousPermissions(db.context());
+  EXPECT_EQ(ActionsOf(db, "anonymous"), expected);
+}
+
+// Only the exact user and action count as granted: Trac's UNIQUE compares
+// bytes.
+TEST(GrantPermission, SkipsOnlyTheExactGrantAlreadyHeld) {
+  TStageDatabases db(TTracTarget::Old, "",
+                     "INSERT INTO permission VALUES ('anonymous', 'WIKI_VIEW');");
+
+  GrantPermission(db.context(), "anonymous", "WIKI_VIEW");
+  GrantPermission(db.context(), "anonymous", "wiki_view");
+  GrantPermission(db.context(), "Anonymous", "WIKI_VIEW");
+
+  EXPECT_EQ(db.Target("SELECT username, action FROM permission ORDER BY rowid;"),
+            (TRows{{"anonymous", "WIKI_VIEW"},
+                   {"anonymous", "wiki_view"},
+                   {"Anonymous", "WIKI_VIEW"}}));
+  EXPECT_FALSE(db.context().Target().InTransaction());
+}
+
+// Each grant is committed on its own: the grants before a refused one stay,
+// none after it is tried.
+TEST(GrantCapabilities, RefusedGrantStopsAfterTheEarlierOnes) {
+  TStageDatabases db(TTracTarget::Old, "", R"sql(
+    CREATE TRIGGER refuse BEFORE INSERT ON permission WHEN NEW.action = 'REPORT_VIEW'
+    BEGIN SELECT RAISE(ABORT, 'refused by the target'); END;
+  )sql");
+
+  try {
+    GrantCapabilities(db.context(), "alice", "rj");
+    FAIL() << "expected a failure";
+  } catch (const ESQLiteException& e) {
+    EXPECT_TRUE(Contains(e.what(), "Error executing SQL statement")) << e.what();
+    EXPECT_TRUE(Contains(e.what(), "refused by the target")) << e.what();
+  }
+  db.Close();
+  EXPECT_EQ(ActionsOf(db, "alice"), Actions({"TICKET_VIEW"}));
+}

@@ -1,0 +1,229 @@
+#include "convert/users.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "convert/conversion_error.h"
+#include "db/sqlite_exception.h"
+#include "tests/convert/stage_databases.h"
+
+namespace {
+
+const char* const kPassword = "s3cret";
+// H(A1) of user:trac:s3cret, worked out apart from the code under test.
+const char* const kAliceLine = "alice:trac:0424dc6672272bd0b556eabcefcf297e\n";
+const char* const kBobLine = "bob:trac:d33cff89e56f8468eeb4f026651151ed\n";
+
+const char* const kAttributes =
+    "SELECT sid, authenticated, name, value FROM session_attribute ORDER BY rowid;";
+
+unsigned ModeOf(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return ~0u;
+  return status.st_mode & 07777;
+}
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0;
+}
+
+// A stage database whose side files land in its own folder.
+struct TUserStage {
+  TUserStage(TTracTarget target, const std::string& sourceSql, const std::string& targetSql = "")
+      : db(target, sourceSql, targetSql), cwd(db.Folder()) {
+    db.settings().InitialPassword = kPassword;
+  }
+  std::string Passwd() const { return ReadFile(db.File("passwd")); }
+
+  TStageDatabases db;
+  TCurrentDirectory cwd;
+};
+
+}  // namespace
+
+// Attributes replace the converted users' old ones and leave other sids
+// alone; a session row is added where none is; the permissions follow the
+// letters; "passwd" gets one LF line per user, for its owner only, even when
+// it replaces a file anyone could read.
+TEST(ConvertUsers, AttributesSessionsPermissionsAndPasswd) {
+  TUserStage stage(TTracTarget::New, R"sql(
+    INSERT INTO user VALUES ('alice', 'Alice Anderson', 'alice@example.com', 'x', '', '', 'rjk');
+    INSERT INTO user VALUES ('bob', NULL, NULL, 'x', '', '', 'aas');
+  )sql", R"sql(
+    INSERT INTO session_attribute VALUES ('alice', 1, 'name', 'Old Name');
+    INSERT INTO session_attribute VALUES ('alice', 0, 'theme', 'dark');
+    INSERT INTO session_attribute VALUES ('stranger', 1, 'name', 'Stays');
+    INSERT INTO session VALUES ('bob', 1, 1700000000);
+    INSERT INTO session VALUES ('alice', 0, 1700000001);
+  )sql");
+  WriteFile(stage.db.File("passwd"), "old:trac:0000\n");
+  chmod(stage.db.File("passwd").c_str(), 0644);
+
+  ConvertUsers(stage.db.context());
+
+  EXPECT_EQ(stage.db.log.lines, TLines{"Users: 2"});
+  EXPECT_EQ(stage.db.Target(kAttributes),
+            (TRows{{"stranger", "1", "name", "Stays"},
+                   {"alice", "1", "name", "Alice Anderson"},
+                   {"alice", "1", "email", "alice@example.com"},
+                   {"alice", "1", "tz", "GMT -7:00"},
+                   {"bob", "1", "name", ""},
+                   {"bob", "1", "email", ""},
+                   {"bob", "1", "tz", "GMT -7:00"}}));
+  EXPECT_EQ(stage.db.Target("SELECT sid, authenticated, last_visit FROM session ORDER BY sid, "
+                            "authenticated;"),
+            (TRows{{"alice", "0", "1700000001"}, {"alice", "1", "0"}, {"bob", "1", "1700000000"}}));
+  EXPECT_EQ(stage.db.Target("SELECT username, action FROM permission ORDER BY rowid;"),
+            (TRows{{"alice", "TICKET_VIEW"},
+                   {"alice", "REPORT_VIEW"},
+                   {"alice", "WIKI_VIEW"},
+                   {"alice", "WIKI_CREATE"},
+                   {"alice", "WIKI_MODIFY"},
+                   {"bob", "TRAC_ADMIN"}}));
+  EXPECT_EQ(stage.Passwd(), std::string(kAliceLine) + kBobLine);
+  EXPECT_EQ(ModeOf(stage.db.File("passwd")), 0600u);
+}
+
+TEST(ConvertUsers, TargetWithoutSessionTableGetsTheAttributesOnly) {
+  TUserStage stage(TTracTarget::Old, R"sql(
+    INSERT INTO user VALUES ('alice', 'Alice', 'a@example.com', 'x', '', '', '');
+  )sql");
+
+  ConvertUsers(stage.db.context());
+
+  EXPECT_EQ(stage.db.Target("SELECT count(*) FROM session_attribute;"), (TRows{{"3"}}));
+  EXPECT_EQ(stage.Passwd(), kAliceLine);
+}
+
+// Legacy bytes are read as Windows-1252 and everything is written in UTF-8;
+// the digest is over the UTF-8 id, the one a browser sends.
+TEST(ConvertUsers, LegacyBytesBecomeUtf8InTargetAndPasswd) {
+  TUserStage stage(TTracTarget::New, R"sql(
+    INSERT INTO user VALUES ('J' || X'FC' || 'rgen', X'93' || 'Jay' || X'94', '', 'x', '', '', 'j');
+  )sql");
+
+  ConvertUsers(stage.db.context());
+
+  EXPECT_EQ(stage.db.Target("SELECT sid, value FROM session_attribute WHERE name = 'name';"),
+            (TRows{{"J\xC3\xBCrgen", "\xE2\x80\x9CJay\xE2\x80\x9D"}}));
+  EXPECT_EQ(stage.db.Target("SELECT username FROM permission;"), (TRows{{"J\xC3\xBCrgen"}}));
+  EXPECT_EQ(stage.Passwd(), "J\xC3\xBCrgen:trac:51e670a0374ab630ebc9b3c9ce834e6c\n");
+}
+
+// Without rows the stage neither creates nor touches "passwd".
+TEST(ConvertUsers, NoUsersLeavePasswdAsItWas) {
+  {
+    TUserStage stage(TTracTarget::Old, "");
+    ConvertUsers(stage.db.context());
+    EXPECT_EQ(stage.db.log.lines, TLines{"Users: 0"});
+    EXPECT_FALSE(Exists(stage.db.File("passwd")));
+  }
+  TUserStage stage(TTracTarget::Old, "");
+  WriteFile(stage.db.File("passwd"), "old:trac:0000\n");
+  chmod(stage.db.File("passwd").c_str(), 0644);
+  ConvertUsers(stage.db.context());
+  EXPECT_EQ(stage.Passwd(), "old:trac:0000\n");
+  EXPECT_EQ(ModeOf(stage.db.File("passwd")), 0644u);
+}
+
+// A missing column stops the run at the first user, at the moment it is
+// needed: what was committed before stays, the open attribute transaction
+// is rolled back, and "passwd" has been emptied already.
+TEST(ConvertUsers, MissingColumnStopsWhereItIsNeeded) {
+  struct TCase {
+    const char* missing;
+    TRows attributes;  // alice's, after the run stopped
+  };
+  const TRows oldAttributes{{"alice", "1", "name", "Old"}};
+  const TRows newAttributes{{"alice", "1", "name", "Alice"},
+                            {"alice", "1", "email", "a@example.com"},
+                            {"alice", "1", "tz", "GMT -7:00"}};
+  const TCase cases[] = {
+      {"id", oldAttributes},
+      {"name", {}},
+      {"email", {}},
+      {"capabilities", newAttributes},
+  };
+  for (const TCase& c : cases) {
+    std::string columns;
+    std::string values;
+    const std::pair<const char*, const char*> all[] = {
+        {"id", "'alice'"}, {"name", "'Alice'"}, {"email", "'a@example.com'"},
+        {"capabilities", "'r'"}};
+    for (const auto& [column, value] : all) {
+      if (std::string(column) == c.missing) continue;
+      columns += std::string(columns.empty() ? "" : ", ") + column + " text";
+      values += std::string(values.empty() ? "" : ", ") + value;
+    }
+    TUserStage stage(TTracTarget::New,
+                     "DROP TABLE user; CREATE TABLE user(" + columns + ");"
+                     "INSERT INTO user VALUES (" + values + ");",
+                     "INSERT INTO session_attribute VALUES ('alice', 1, 'name', 'Old');");
+    WriteFile(stage.db.File("passwd"), "old:trac:0000\n");
+
+    try {
+      ConvertUsers(stage.db.context());
+      ADD_FAILURE() << "expected a failure without " << c.missing;
+    } catch (const ESQLiteException& e) {
+      EXPECT_EQ(e.what(), "Field not found in dataset: " + std::string(c.missing));
+    }
+    stage.db.Close();
+    EXPECT_EQ(stage.db.Target(kAttributes), c.attributes) << "without " << c.missing;
+    EXPECT_EQ(stage.db.Target("SELECT count(*) FROM session;"),
+              (TRows{{c.attributes == newAttributes ? "1" : "0"}}))
+        << "without " << c.missing;
+    EXPECT_EQ(stage.db.Target("SELECT count(*) FROM permission;"), (TRows{{"0"}}));
+    EXPECT_EQ(stage.Passwd(), "") << "without " << c.missing;
+  }
+}
+
+// A failure at a later user leaves "passwd" closed with the lines of the
+// users before it, complete.
+TEST(ConvertUsers, FailureLeavesPasswdWithTheEarlierUsersLines) {
+  TUserStage stage(TTracTarget::Old, R"sql(
+    INSERT INTO user VALUES ('alice', 'Alice', '', 'x', '', '', 'r');
+    INSERT INTO user VALUES ('bob', 'Bob', '', 'x', '', '', 'r');
+  )sql", R"sql(
+    CREATE TRIGGER refuse BEFORE INSERT ON permission WHEN NEW.username = 'bob'
+    BEGIN SELECT RAISE(ABORT, 'refused by the target'); END;
+  )sql");
+
+  EXPECT_THROW(ConvertUsers(stage.db.context()), ESQLiteException);
+
+  EXPECT_EQ(stage.Passwd(), kAliceLine);
+  EXPECT_EQ(stage.db.Target("SELECT DISTINCT sid FROM session_attribute;"),
+            (TRows{{"alice"}, {"bob"}}));
+}
+
+// A line break in an id would add lines of its own to the password file;
+// the run stops before anything of that user is written.
+TEST(ConvertUsers, IdWithALineBreakStopsTheRun) {
+  TUserStage stage(TTracTarget::Old, R"sql(
+    INSERT INTO user VALUES ('alice', 'Alice', '', 'x', '', '', 'r');
+    INSERT INTO user VALUES ('x' || char(10) || 'admin:trac:0123', 'X', '', 'x', '', '', 'a');
+  )sql");
+
+  try {
+    ConvertUsers(stage.db.context());
+    FAIL() << "expected a failure";
+  } catch (const EConversionError& e) {
+    EXPECT_TRUE(Contains(e.what(), "line break")) << e.what();
+  }
+  EXPECT_EQ(stage.Passwd(), kAliceLine);
+  EXPECT_EQ(stage.db.Target("SELECT DISTINCT sid FROM session_attribute;"), (TRows{{"alice"}}));
+  EXPECT_EQ(stage.db.Target("SELECT DISTINCT username FROM permission;"), (TRows{{"alice"}}));
+}
+
+// Every account would get the empty password, which anyone can guess.
+TEST(ConvertUsers, EmptyInitialPasswordConvertsNobody) {
+  TUserStage stage(TTracTarget::Old, R"sql(
+    INSERT INTO user VALUES ('alice', 'Alice', '', 'x', '', '', 'r');
+  )sql");
+  stage.db.settings().InitialPassword.clear();
+
+  EXPECT_THROW(ConvertUsers(stage.db.context()), EConversionError);
+
+  EXPECT_FALSE(Exists(stage.db.File("passwd")));
+  EXPECT_EQ(stage.db.Target("SELECT count(*) FROM session_attribute;"), (TRows{{"0"}}));
+}
