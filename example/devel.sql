@@ -119,7 +119,7 @@ CREATE TABLE wiki (
   text clob,
   UNIQUE(name, invtime)
 );
-INSERT INTO wiki VALUES ('WikiStart', -1199264400, 0, 'setup', '10.0.0.2',
+INSERT INTO wiki VALUES ('WikiStart', -1199437200, 0, 'setup', '10.0.0.2',
   'Welcome to the Tidewatch project.');
 INSERT INTO wiki VALUES ('WikiStart', -1199955600, 0, 'marta', '10.0.0.5',
   'Welcome to the Tidewatch project.' || char(10) || char(10) || 'Release 1.0 is out: see ReleaseNotes.');

@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,6 +70,12 @@ class TTerminalRun {
   }
 
   const std::string& screen() const { return screen_; }
+
+  // Whether the terminal echoes what is typed.
+  bool Echoes() const {
+    termios settings{};
+    return tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+  }
 
  private:
   bool ReadSome() {
@@ -143,4 +150,17 @@ TEST(TerminalPassword, RefusedAfterThreeMismatchesOrAnEmptyEntry) {
     EXPECT_EQ(run.Finish(), 2);
     EXPECT_NE(run.screen().find("no initial password"), std::string::npos) << run.screen();
   }
+}
+
+// Interrupted at the prompt, the program ends by the signal and leaves the
+// terminal echoing again.
+TEST(TerminalPassword, InterruptAtThePromptRestoresTheEcho) {
+  TTempDir dir;
+  TTerminalRun run(ConvertArgs(dir), dir.path());
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.WaitFor(kAsk)) << run.screen();
+  EXPECT_FALSE(run.Echoes());
+  run.Type("\x03");
+  EXPECT_EQ(run.Finish(), 128 + SIGINT);
+  EXPECT_TRUE(run.Echoes());
 }
