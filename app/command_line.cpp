@@ -1,0 +1,206 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "app/usage_error.h"
+#include "convert/conversion_settings.h"
+
+namespace {
+
+struct TOptionSpec {
+  const char* name;
+  const char* valueName;
+  const char* description;
+  std::optional<std::string> TCommandLine::*field;
+};
+
+const std::array<TOptionSpec, 4> kOptions{{
+    {"--source", "FILE",
+     "the CVSTrac database\n"
+     "                          (default: devel.db beside the executable)",
+     &TCommandLine::source},
+    {"--target", "FILE",
+     "the Trac database\n"
+     "                          (default: trac.db beside the executable)",
+     &TCommandLine::target},
+    {"--password-file", "FILE",
+     "read the initial password from the first line of FILE\n"
+     "                          (its line end, LF or CRLF, is not part of it)",
+     &TCommandLine::passwordFile},
+    {"--legacy-encoding", "NAME",
+     "how source bytes that are not UTF-8 are read, any name\n"
+     "                          iconv knows (default: WINDOWS-1252)",
+     &TCommandLine::legacyEncoding},
+}};
+
+struct TCommandSpec {
+  const char* name;
+  const char* summary;
+  std::vector<std::string_view> options;
+  const char* details;
+};
+
+const std::array<TCommandSpec, 4> kCommands{{
+    {"convert",
+     "convert the CVSTrac database into the Trac database",
+     {"--source", "--target", "--password-file", "--legacy-encoding"},
+     "Clears the Trac tables that the conversion fills, then converts users,\n"
+     "enumerations, milestones, tickets, ticket changes and wiki pages. The log\n"
+     "goes to standard output. \"Trac.ini.custom\" and \"passwd\" are written to\n"
+     "the current directory.\n"
+     "\n"
+     "The initial password of every converted account is never taken from the\n"
+     "command line. It is read from --password-file; else, on a terminal, it is\n"
+     "asked for twice without echo; else the first line of standard input is\n"
+     "used. Without a password nothing is opened or changed.\n"},
+    {"test",
+     "show the column kinds of the Trac database's ticket table",
+     {"--target"},
+     "Logs the kinds of the first five columns of the first ticket row:\n"
+     "0 NULL, 1 integer, 2 float, 3 text, 4 blob, 5 none. Changes nothing.\n"},
+    {"priorities",
+     "list the distinct priorities of the CVSTrac database's tickets",
+     {"--source"},
+     "Logs how many distinct priorities the tickets have, then at most nine of\n"
+     "them. Changes nothing.\n"},
+    {"md5",
+     "check the MD5 routine against a known digest",
+     {},
+     "Logs a known digest and the digest the routine computes for its sample;\n"
+     "the two lines are equal when the routine is right. Opens no database.\n"},
+}};
+
+const char* const kExitStatus =
+    "Exit status: 0 done, 1 the command failed (the message is on standard\n"
+    "error), 2 refused: a usage error, a named file that does not exist, no\n"
+    "initial password or an unknown legacy encoding.\n";
+
+bool IsHelp(std::string_view arg) { return arg == "-h" || arg == "--help"; }
+
+// The option's name, without a "=VALUE" part.
+std::string_view OptionName(std::string_view arg) { return arg.substr(0, arg.find('=')); }
+
+const TOptionSpec* FindOption(std::string_view name) {
+  for (const TOptionSpec& option : kOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+const TCommandSpec* FindCommand(std::string_view name) {
+  for (const TCommandSpec& command : kCommands) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
+}
+
+bool Takes(const TCommandSpec& command, std::string_view option) {
+  return std::find(command.options.begin(), command.options.end(), option) != command.options.end();
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// Reads one option at args[index], with its value, into `line`; returns the
+// index of the last argument it used.
+std::size_t ReadOption(const std::vector<std::string>& args, std::size_t index,
+                       const TCommandSpec& command, TCommandLine& line) {
+  const std::string& arg = args[index];
+  const std::string_view name = OptionName(arg);
+  const TOptionSpec* option = FindOption(name);
+  if (option == nullptr) {
+    throw EUsageError("unknown option " + Quoted(name) + "; see tracport " + command.name +
+                      " --help");
+  }
+  if (!Takes(command, name)) {
+    throw EUsageError(Quoted(command.name) + " does not take the option " + std::string(name));
+  }
+  std::string value;
+  if (name.size() < arg.size()) {
+    value = arg.substr(name.size() + 1);
+  } else if (index + 1 < args.size()) {
+    value = args[++index];
+  }
+  if (value.empty()) throw EUsageError("the option " + std::string(name) + " needs a value");
+  std::optional<std::string>& field = line.*(option->field);
+  if (field) throw EUsageError("the option " + std::string(name) + " is given twice");
+  field = value;
+  return index;
+}
+
+}  // namespace
+
+bool WantsCommandLine(const std::vector<std::string>& args) {
+  if (args.empty()) return false;
+  const std::string& first = args.front();
+  // Our own options in front of a command still mean the command line, so
+  // that the mistake is named instead of opening the window.
+  return first.empty() || first[0] != '-' || IsHelp(first) || FindOption(OptionName(first));
+}
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  TCommandLine line;
+  if (args.empty() || IsHelp(args.front())) {
+    line.help = true;
+    return line;
+  }
+  const TCommandSpec* command = FindCommand(args.front());
+  if (command == nullptr) {
+    if (FindOption(OptionName(args.front()))) {
+      throw EUsageError("the command comes first: tracport COMMAND [OPTIONS]");
+    }
+    throw EUsageError("unknown command " + Quoted(args.front()) + "; see tracport --help");
+  }
+  line.command = command->name;
+  // Help wins over every other argument, so a half-typed line still shows it.
+  if (std::any_of(args.begin() + 1, args.end(), [](const std::string& a) { return IsHelp(a); })) {
+    line.help = true;
+    return line;
+  }
+  for (std::size_t index = 1; index < args.size(); ++index) {
+    if (args[index].rfind("-", 0) != 0) {
+      throw EUsageError("unexpected argument " + Quoted(args[index]));
+    }
+    index = ReadOption(args, index, *command, line);
+  }
+  return line;
+}
+
+std::string HelpText(const std::string& commandName) {
+  const TCommandSpec* command = FindCommand(commandName);
+  if (command == nullptr) {
+    std::string text =
+        "Usage: tracport [COMMAND [OPTIONS]]\n"
+        "\n"
+        "Converts a CVSTrac project database into an existing Trac database.\n"
+        "Without a command the window opens; the databases are devel.db and\n"
+        "trac.db in the folder of the executable:\n  " +
+        ExecutableFolder() +
+        "\n"
+        "\n"
+        "Commands:\n";
+    for (const TCommandSpec& spec : kCommands) {
+      std::string name = spec.name;
+      name.resize(13, ' ');
+      text += "  " + name + spec.summary + "\n";
+    }
+    text += "\nRun 'tracport COMMAND --help' for the options of a command.\n\n";
+    return text + kExitStatus;
+  }
+
+  std::string summary = command->summary;
+  summary[0] = static_cast<char>(summary[0] - 'a' + 'A');
+  std::string text = "Usage: tracport " + std::string(command->name) +
+                     (command->options.empty() ? "" : " [OPTIONS]") + "\n\n" + summary + ".\n\n" +
+                     command->details + "\nOptions:\n";
+  for (const TOptionSpec& option : kOptions) {
+    if (!Takes(*command, option.name)) continue;
+    std::string head = std::string(option.name) + " " + option.valueName;
+    head.resize(24, ' ');
+    text += "  " + head + option.description + "\n";
+  }
+  text += "  -h, --help              show this help\n\n";
+  return text + kExitStatus;
+}

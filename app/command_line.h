@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The command line of tracport: tracport COMMAND [OPTIONS], options as
+// "--name VALUE" or "--name=VALUE", "-h"/"--help" anywhere for help.
+
+// Whether the program's arguments ask for a command rather than the window.
+// Without arguments, or with arguments of the window toolkit (such as
+// "-platform offscreen"), the window opens.
+bool WantsCommandLine(const std::vector<std::string>& args);
+
+struct TCommandLine {
+  std::string command;  // "convert", "test", "priorities", "md5"; empty for the program's help
+  bool help = false;
+  std::optional<std::string> source;
+  std::optional<std::string> target;
+  std::optional<std::string> passwordFile;
+  std::optional<std::string> legacyEncoding;
+};
+
+// Parses the arguments after the program name. Throws EUsageError for an
+// unknown command or option, an option the command does not take, an option
+// given twice or without a value, and any further argument.
+TCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The help text of the program (empty command) or of one command.
+std::string HelpText(const std::string& command);

@@ -1,0 +1,9 @@
+#include "app/console_log.h"
+
+#include <cstdio>
+
+void TConsoleLog::Append(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/cli/tracport_copy.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+const char* const kNoPassword =
+    "tracport: no initial password for the converted accounts: give it with --password-file "
+    "FILE, at the prompt or on standard input; nothing was changed\n";
+
+// What a run leaves beside the executable and in the current directory when
+// it opened no database and wrote no side file: nothing at all.
+void ExpectNothingCreated(const TTracportCopy& tracport) {
+  for (const char* name : {"devel.db", "trac.db", "passwd", "Trac.ini.custom"}) {
+    EXPECT_FALSE(tracport.Has(name)) << name;
+  }
+}
+
+}  // namespace
+
+// Each refusal comes before any database is opened: the default databases
+// beside the executable are not even created.
+TEST(ConvertRefusal, NothingIsOpenedOrCreated) {
+  struct TCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<std::string> passwordFile;  // written to "pw" when set
+    std::string input;
+    std::string err;
+  };
+  const std::vector<TCase> cases{
+      {"no password on standard input", {"convert"}, std::nullopt, "", kNoPassword},
+      {"an empty first line on standard input",
+       {"convert"},
+       std::nullopt,
+       "\nsecond line\n",
+       kNoPassword},
+      {"an empty line with CRLF on standard input", {"convert"}, std::nullopt, "\r\n", kNoPassword},
+      {"an empty password file", {"convert", "--password-file", "pw"}, "", "", kNoPassword},
+      {"a password file with an empty CRLF line",
+       {"convert", "--password-file=pw"},
+       "\r\nsecret\r\n",
+       "",
+       kNoPassword},
+      {"a missing password file",
+       {"convert", "--password-file", "absent"},
+       std::nullopt,
+       "secret\n",
+       "tracport: cannot read the password file \"absent\": No such file or directory\n"},
+      {"an unknown legacy encoding",
+       {"convert", "--password-file", "pw", "--legacy-encoding", "NO-SUCH-CHARSET"},
+       "secret\n",
+       "",
+       "tracport: Unknown legacy encoding \"NO-SUCH-CHARSET\": the system's iconv does not "
+       "support it\n"},
+      // Checked before the password is asked for.
+      {"an unknown legacy encoding and no password",
+       {"convert", "--legacy-encoding=LATIN-99"},
+       std::nullopt,
+       "",
+       "tracport: Unknown legacy encoding \"LATIN-99\": the system's iconv does not support it\n"},
+      {"a missing explicit source",
+       {"convert", "--password-file", "pw", "--source", "devel.db"},
+       "secret",
+       "",
+       "tracport: source database \"devel.db\" does not exist; nothing was opened\n"},
+      {"a missing explicit target",
+       {"convert", "--target", "trac.db"},
+       std::nullopt,
+       "secret\n",
+       "tracport: target database \"trac.db\" does not exist; nothing was opened\n"},
+      {"a missing explicit source for priorities",
+       {"priorities", "--source", "devel.db"},
+       std::nullopt,
+       "",
+       "tracport: source database \"devel.db\" does not exist; nothing was opened\n"},
+      {"a missing explicit target for test",
+       {"test", "--target=trac.db"},
+       std::nullopt,
+       "",
+       "tracport: target database \"trac.db\" does not exist; nothing was opened\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTracportCopy tracport;
+    if (c.passwordFile) WriteFile(tracport.File("pw"), *c.passwordFile);
+    const TProcessResult result = tracport.Run(c.args, c.input);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    ExpectNothingCreated(tracport);
+  }
+}
+
+// An existing target stays exactly as it was when the run is refused.
+TEST(ConvertRefusal, ExistingTargetIsLeftAlone) {
+  TTracportCopy tracport;
+  CopyFile(SharedFixture("trac/trac-0.11-init.db"), tracport.File("trac.db"));
+  const std::string before = ReadFile(tracport.File("trac.db"));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"convert", "--source", "missing.db", "--target", "trac.db"},
+           {"convert", "--target", "trac.db"}}) {
+    const TProcessResult result = tracport.Run(args, "");
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_EQ(ReadFile(tracport.File("trac.db")), before);
+    EXPECT_FALSE(tracport.Has("missing.db"));
+    EXPECT_FALSE(tracport.Has("devel.db"));
+  }
+}
+
+// An accepted password lets the run go on to open the databases; a source
+// that is no database then stops it with exit 1 and the layer's message,
+// ended by a period as in the window.
+TEST(ConvertPassword, AcceptedFromFileOrStandardInput) {
+  struct TCase {
+    const char* name;
+    std::string passwordFile;  // used with --password-file when not empty
+    std::string input;
+  };
+  const std::vector<TCase> cases{
+      {"file with LF", "secret\n", ""},
+      {"file with CRLF", "secret\r\n", ""},
+      {"file without a line end", "secret", ""},
+      {"file wins over standard input", "secret\n", "\n"},
+      {"standard input with LF", "", "secret\nmore\n"},
+      {"standard input with CRLF", "", "secret\r\n"},
+      {"standard input without a line end", "", "secret"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempDir dir;
+    WriteFile(dir.File("devel.db"), "this is no database, just text of some length\n");
+    CopyFile(SharedFixture("trac/trac-0.11-init.db"), dir.File("trac.db"));
+    std::vector<std::string> args{"convert", "--source", dir.File("devel.db"), "--target",
+                                  dir.File("trac.db")};
+    if (!c.passwordFile.empty()) {
+      WriteFile(dir.File("pw"), c.passwordFile);
+      args.insert(args.end(), {"--password-file", dir.File("pw")});
+    }
+    const TProcessResult result = RunTracport(args, c.input, dir.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database.\n");
+  }
+}

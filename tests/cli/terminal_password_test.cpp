@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+// tracport on a pseudo-terminal: its standard input, output and error are
+// the terminal, as when an administrator runs it by hand.
+class TTerminalRun {
+ public:
+  explicit TTerminalRun(const std::vector<std::string>& args, const std::string& workingDir) {
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      if (chdir(workingDir.c_str()) != 0) _exit(127);
+      std::vector<char*> argv{const_cast<char*>(TRACPORT_EXE)};
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~TTerminalRun() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  TTerminalRun(const TTerminalRun&) = delete;
+  TTerminalRun& operator=(const TTerminalRun&) = delete;
+
+  bool started() const { return pid_ > 0; }
+
+  // Reads until the screen shows `text` after what was already seen, or ten
+  // seconds have passed.
+  bool WaitFor(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (screen_.find(text, seen_) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline || !ReadSome()) return false;
+    }
+    seen_ = screen_.find(text, seen_) + text.size();
+    return true;
+  }
+
+  void Type(const std::string& keys) {
+    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+      ADD_FAILURE() << "cannot type on the terminal";
+    }
+  }
+
+  // Reads what is left and returns the exit status.
+  int Finish() {
+    while (ReadSome()) {
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  const std::string& screen() const { return screen_; }
+
+  // Whether the terminal echoes what is typed.
+  bool Echoes() const {
+    termios settings{};
+    return tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+  }
+
+ private:
+  bool ReadSome() {
+    pollfd fd{master_, POLLIN, 0};
+    if (poll(&fd, 1, 10000) <= 0) return false;
+    char buffer[512];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;  // EIO: the program closed the terminal
+    screen_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool exited_ = false;
+  std::string screen_;
+  std::size_t seen_ = 0;
+};
+
+const char* const kAsk = "Initial password of the converted accounts: ";
+const char* const kRepeat = "Repeat the initial password: ";
+
+// A source that is no database: once the password is taken the run stops at
+// opening it, which shows the password was accepted.
+std::vector<std::string> ConvertArgs(const TTempDir& dir) {
+  WriteFile(dir.File("devel.db"), "this is no database, just text of some length\n");
+  CopyFile(SharedFixture("trac/trac-0.11-init.db"), dir.File("trac.db"));
+  return {"convert", "--source", dir.File("devel.db"), "--target", dir.File("trac.db")};
+}
+
+}  // namespace
+
+TEST(TerminalPassword, AskedTwiceWithoutEchoAgainAfterAMismatch) {
+  TTempDir dir;
+  TTerminalRun run(ConvertArgs(dir), dir.path());
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.WaitFor(kAsk)) << run.screen();
+  run.Type("Geheim1\n");
+  ASSERT_TRUE(run.WaitFor(kRepeat)) << run.screen();
+  run.Type("Geheim2\n");
+  ASSERT_TRUE(run.WaitFor("The two entries differ; please enter it again.")) << run.screen();
+  ASSERT_TRUE(run.WaitFor(kAsk)) << run.screen();
+  run.Type("Geheim1\n");
+  ASSERT_TRUE(run.WaitFor(kRepeat)) << run.screen();
+  run.Type("Geheim1\n");
+  EXPECT_EQ(run.Finish(), 1);
+  EXPECT_NE(run.screen().find("file is not a database."), std::string::npos) << run.screen();
+  EXPECT_EQ(run.screen().find("Geheim"), std::string::npos) << "the password was echoed";
+}
+
+TEST(TerminalPassword, RefusedAfterThreeMismatchesOrAnEmptyEntry) {
+  {
+    TTempDir dir;
+    TTerminalRun run(ConvertArgs(dir), dir.path());
+    ASSERT_TRUE(run.started());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      ASSERT_TRUE(run.WaitFor(kAsk)) << run.screen();
+      run.Type("one\n");
+      ASSERT_TRUE(run.WaitFor(kRepeat)) << run.screen();
+      run.Type("two\n");
+    }
+    EXPECT_EQ(run.Finish(), 2);
+    EXPECT_NE(run.screen().find("the password entries differed three times"), std::string::npos)
+        << run.screen();
+  }
+  {
+    TTempDir dir;
+    TTerminalRun run(ConvertArgs(dir), dir.path());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.WaitFor(kAsk)) << run.screen();
+    run.Type("\n");
+    EXPECT_EQ(run.Finish(), 2);
+    EXPECT_NE(run.screen().find("no initial password"), std::string::npos) << run.screen();
+  }
+}
+
+// Interrupted at the prompt, the program ends by the signal and leaves the
+// terminal echoing again.
+TEST(TerminalPassword, InterruptAtThePromptRestoresTheEcho) {
+  TTempDir dir;
+  TTerminalRun run(ConvertArgs(dir), dir.path());
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.WaitFor(kAsk)) << run.screen();
+  EXPECT_FALSE(run.Echoes());
+  run.Type("\x03");
+  EXPECT_EQ(run.Finish(), 128 + SIGINT);
+  EXPECT_TRUE(run.Echoes());
+}

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(CommandLineHelp, ProgramHelpNamesEveryCommand) {
+  for (const char* flag : {"--help", "-h"}) {
+    const TProcessResult result = RunTracport({flag});
+    EXPECT_EQ(result.exitCode, 0) << flag;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(Contains(result.out, "Usage: tracport [COMMAND [OPTIONS]]")) << result.out;
+    for (const char* command : {"convert", "test", "priorities", "md5"}) {
+      EXPECT_TRUE(Contains(result.out, std::string("\n  ") + command + " ")) << command;
+    }
+  }
+}
+
+// Help anywhere on the line wins, even over arguments that are wrong.
+TEST(CommandLineHelp, CommandHelpListsTheOptionsOfThatCommand) {
+  struct TCase {
+    std::vector<std::string> args;
+    std::vector<std::string> shown;
+    std::vector<std::string> notShown;
+  };
+  const std::vector<TCase> cases{
+      {{"convert", "--help"},
+       {"Usage: tracport convert", "--source FILE", "--target FILE", "--password-file FILE",
+        "--legacy-encoding NAME", "Exit status"},
+       {}},
+      {{"convert", "--source", "nowhere.db", "--bogus", "-h"}, {"Usage: tracport convert"}, {}},
+      {{"test", "-h"}, {"Usage: tracport test", "--target FILE"}, {"--source", "--password"}},
+      {{"priorities", "--help"}, {"--source FILE"}, {"--target", "--password"}},
+      {{"md5", "--help"}, {"Usage: tracport md5\n"}, {"--source", "--target"}},
+  };
+  for (const TCase& c : cases) {
+    const TProcessResult result = RunTracport(c.args);
+    EXPECT_EQ(result.exitCode, 0) << c.args[0];
+    EXPECT_EQ(result.err, "");
+    for (const std::string& text : c.shown) EXPECT_TRUE(Contains(result.out, text)) << text;
+    for (const std::string& text : c.notShown) EXPECT_FALSE(Contains(result.out, text)) << text;
+  }
+}
+
+// Every usage error: exit 2, nothing on standard output, one line naming the
+// mistake on standard error.
+TEST(CommandLineUsage, MistakesAreRefusedWithOneLine) {
+  struct TCase {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<TCase> cases{
+      {{"convrt"}, "tracport: unknown command \"convrt\"; see tracport --help\n"},
+      {{"md5", "--verbose"}, "tracport: unknown option \"--verbose\"; see tracport md5 --help\n"},
+      {{"md5", "-v"}, "tracport: unknown option \"-v\"; see tracport md5 --help\n"},
+      {{"md5", "--source", "x.db"}, "tracport: \"md5\" does not take the option --source\n"},
+      {{"test", "--source=x.db"}, "tracport: \"test\" does not take the option --source\n"},
+      {{"priorities", "--password-file", "pw"},
+       "tracport: \"priorities\" does not take the option --password-file\n"},
+      {{"convert", "--target"}, "tracport: the option --target needs a value\n"},
+      {{"convert", "--target="}, "tracport: the option --target needs a value\n"},
+      {{"test", "--target", "a.db", "--target=b.db"},
+       "tracport: the option --target is given twice\n"},
+      {{"md5", "now"}, "tracport: unexpected argument \"now\"\n"},
+      {{"--source", "x.db", "convert"},
+       "tracport: the command comes first: tracport COMMAND [OPTIONS]\n"},
+  };
+  for (const TCase& c : cases) {
+    const TProcessResult result = RunTracport(c.args);
+    EXPECT_EQ(result.exitCode, 2) << c.message;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.message);
+  }
+}
