@@ -27,6 +27,8 @@ struct TTracRelease {
   bool wikiHasIpnr;
 };
 
+void PrintTo(const TTracRelease& release, std::ostream* out) { *out << release.fixture; }
+
 // A converted copy of the sample: source, target, side files and the run's
 // output, all in one temporary folder that is also the run's current folder.
 class TConvertedSample {
@@ -140,7 +142,7 @@ TEST_P(ConvertSample, UsersGetPermissionsSessionsAndDigestPasswords) {
 
   // One digest line per user, in the source's order, readable by its owner only.
   std::string expectedPasswd;
-  for (const auto& row : QueryRows(sample.source(), "SELECT id FROM user;")) {
+  for (const auto& row : QueryRows(sample.source(), "SELECT id FROM user ORDER BY rowid;")) {
     const std::string a1 = row[0] + ":trac:" + kPassword;
     std::string hex = DigestToHex(DigestOfText(a1));
     std::transform(hex.begin(), hex.end(), hex.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
@@ -230,19 +232,20 @@ TEST_P(ConvertSample, SecondRunGivesTheSameResult) {
   const char* const tables[] = {"enum",    "component", "ticket",     "ticket_custom",
                                 "ticket_change", "version", "permission", "milestone",
                                 "session_attribute", "session"};
+  const auto sortedRows = [&](const char* table) {
+    TRows rows = sample.Target(std::string("SELECT * FROM ") + table + ";");
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
   std::map<std::string, TRows> first;
-  for (const char* table : tables) {
-    first[table] = sample.Target(std::string("SELECT * FROM ") + table + " ORDER BY 1, 2, 3;");
-  }
+  for (const char* table : tables) first[table] = sortedRows(table);
   const std::string passwd = ReadFile(sample.SideFile("passwd"));
   const std::string custom = ReadFile(sample.SideFile("Trac.ini.custom"));
   const std::string wikiRows = sample.TargetValue("SELECT count(*) FROM wiki;");
 
   ASSERT_EQ(sample.Run().exitCode, 0);
   for (const char* table : tables) {
-    EXPECT_EQ(sample.Target(std::string("SELECT * FROM ") + table + " ORDER BY 1, 2, 3;"),
-              first[table])
-        << table;
+    EXPECT_EQ(sortedRows(table), first[table]) << table;
   }
   EXPECT_EQ(ReadFile(sample.SideFile("passwd")), passwd);
   EXPECT_EQ(ReadFile(sample.SideFile("Trac.ini.custom")), custom);
