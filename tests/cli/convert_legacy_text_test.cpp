@@ -1,0 +1,174 @@
+// A run on a CVSTrac project whose text mixes UTF-8 with Windows-1252 bytes,
+// whose custom field labels Trac would refuse as names, and whose changes
+// share seconds: the result must open in Trac with nothing lost.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "digest/md5.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+const char* const kPassword = "pw";
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+bool IsValidUtf8(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    unsigned low = 0x80, high = 0xBF;
+    if (byte < 0x80) { ++i; continue; }
+    if (byte >= 0xC2 && byte <= 0xDF) length = 1;
+    else if (byte >= 0xE0 && byte <= 0xEF) {
+      length = 2;
+      if (byte == 0xE0) low = 0xA0;
+      if (byte == 0xED) high = 0x9F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      length = 3;
+      if (byte == 0xF0) low = 0x90;
+      if (byte == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + length >= text.size()) return false;
+    for (std::size_t k = 1; k <= length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      const unsigned min = k == 1 ? low : 0x80, max = k == 1 ? high : 0xBF;
+      if (next < min || next > max) return false;
+    }
+    i += length + 1;
+  }
+  return true;
+}
+
+class LegacyTextRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ExecSql(dir.File("devel.db"), ReadFile(TestFixture("legacy-source.sql")));
+    CopyFile(SharedFixture("trac/trac-0.11-init.db"), dir.File("trac.db"));
+    WriteFile(dir.File("password.txt"), std::string(kPassword) + "\r\n");
+    result = RunTracport({"convert", "--source", dir.File("devel.db"), "--target",
+                          dir.File("trac.db"), "--password-file", dir.File("password.txt")},
+                         "", dir.path());
+  }
+
+  TRows Target(const std::string& sql) const { return QueryRows(dir.File("trac.db"), sql); }
+
+  TTempDir dir;
+  TProcessResult result;
+};
+
+}  // namespace
+
+TEST(Utf8Check, KnowsWellFormedText) {
+  EXPECT_TRUE(IsValidUtf8("plain"));
+  EXPECT_TRUE(IsValidUtf8("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"));
+  EXPECT_FALSE(IsValidUtf8("caf\xE9"));
+  EXPECT_FALSE(IsValidUtf8("\xC3"));
+  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));
+  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));
+}
+
+TEST_F(LegacyTextRun, EveryTextWrittenIsUtf8) {
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(IsValidUtf8(result.out));
+  for (const auto& table : Target("SELECT name FROM sqlite_master WHERE type = 'table';")) {
+    for (const auto& column :
+         Target("SELECT name FROM pragma_table_info('" + table[0] + "');")) {
+      for (const auto& value : Target("SELECT \"" + column[0] + "\" FROM \"" + table[0] +
+                                      "\" WHERE typeof(\"" + column[0] + "\") = 'text';")) {
+        EXPECT_TRUE(IsValidUtf8(value[0])) << table[0] << "." << column[0] << ": " << value[0];
+      }
+    }
+  }
+  EXPECT_TRUE(IsValidUtf8(ReadFile(dir.File("passwd"))));
+  EXPECT_TRUE(IsValidUtf8(ReadFile(dir.File("Trac.ini.custom"))));
+}
+
+TEST_F(LegacyTextRun, LegacyBytesReadAsWindows1252) {
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(Target("SELECT name, description FROM component;"),
+            (TRows{{"Ger\xC3\xA4te", "\xE2\x80\x9Cquery\xE2\x80\x9D"}}));
+  // UTF-8 and a Windows-1252 euro sign in one field; an undefined byte
+  // becomes the control character of the same code.
+  EXPECT_EQ(Target("SELECT summary, description, owner FROM ticket WHERE id = 1;"),
+            (TRows{{"caf\xC3\xA9 \xE2\x82\xAC 5", "one \xC2\x81tu", "jos\xC3\xA9"}}));
+  // Two spellings of one version are one version.
+  EXPECT_EQ(Target("SELECT name FROM version;"), (TRows{{"v\xC3\xA4"}}));
+  EXPECT_EQ(Target("SELECT author, text FROM wiki WHERE author <> 'trac';"),
+            (TRows{{"jos\xC3\xA9", "Wirklichkeit \xC3\xA4"}}));
+}
+
+TEST_F(LegacyTextRun, AccountNamedInUtf8) {
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string id = "jos\xC3\xA9";
+  std::string hex = DigestToHex(DigestOfText(id + ":trac:" + kPassword));
+  std::transform(hex.begin(), hex.end(), hex.begin(),
+                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  EXPECT_EQ(ReadFile(dir.File("passwd")), id + ":trac:" + hex + "\n");
+  EXPECT_EQ(Target("SELECT name, value FROM session_attribute WHERE sid = '" + id +
+                   "' ORDER BY name;"),
+            (TRows{{"email", "jose@example.com"},
+                   {"name", "Jos\xC3\xA9 M\xC3\xBCller"},
+                   {"tz", "GMT -7:00"}}));
+}
+
+TEST_F(LegacyTextRun, CustomFieldsUnderNamesTracAccepts) {
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadFile(dir.File("Trac.ini.custom")),
+            "[ticket-custom]\r\n"
+            "platform_system = text\r\n"
+            "platform_system.label = Platform/System\r\n"
+            "customer__ref_ = text\r\n"
+            "customer__ref_.label = Customer \"Ref\"\r\n"
+            "custom_keywords = text\r\n"
+            "custom_keywords.label = Keywords\r\n"
+            "gr__e = text\r\n"
+            "gr__e.label = Gr\xC3\xBC\xC3\x9F" "e\r\n"
+            "platform_system_2 = text\r\n"
+            "platform_system_2.label = platform/system\r\n");
+  EXPECT_EQ(Target("SELECT name, value FROM ticket_custom WHERE ticket = 1 ORDER BY name;"),
+            (TRows{{"custom_keywords", "kw"},
+                   {"customer__ref_", "ACME"},
+                   {"gr__e", "\xC3\xA4"},
+                   {"platform_system", "linux"},
+                   {"platform_system_2", "x"}}));
+  EXPECT_EQ(Target("SELECT field, newvalue FROM ticket_change WHERE time = 1300000070 "
+                   "ORDER BY field;"),
+            (TRows{{"platform_system", "windows"}, {"platform_system_2", "y"}}));
+}
+
+TEST_F(LegacyTextRun, ChangesInOneSecondKeptInOrder) {
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(Target("SELECT time, field, oldvalue, newvalue FROM ticket_change "
+                   "WHERE field IN ('status', 'description') ORDER BY time, field;"),
+            (TRows{{"1300000050", "status", "new", "active"},
+                   {"1300000051", "status", "active", "fixed"},
+                   {"1300000061", "description", "", "r\xC3\xA9mark"},
+                   {"1300000062", "description", "one", "two"}}));
+}
+
+TEST(LegacyEncodingOption, ChoosesTheEncodingOfStrayBytes) {
+  TTempDir dir;
+  ExecSql(dir.File("devel.db"), ReadFile(TestFixture("legacy-source.sql")));
+  CopyFile(SharedFixture("trac/trac-0.11-init.db"), dir.File("trac.db"));
+  WriteFile(dir.File("password.txt"), "pw\n");
+  const TProcessResult result =
+      RunTracport({"convert", "--source", dir.File("devel.db"), "--target", dir.File("trac.db"),
+                   "--password-file", dir.File("password.txt"), "--legacy-encoding", "ISO-8859-2"},
+                  "", dir.path());
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  // 0xE4 is "ä" in ISO-8859-2 too; 0xE9 is "é"; 0x93 and 0x94 are control characters there.
+  EXPECT_EQ(QueryRows(dir.File("trac.db"), "SELECT name, description FROM component;"),
+            (TRows{{"Ger\xC3\xA4te", "\xC2\x93query\xC2\x94"}}));
+}

@@ -1,0 +1,291 @@
+// Whole runs of "tracport convert" on the sample project that the real
+// CVSTrac wrote, into the Trac databases that the real Trac releases
+// initialise: what an administrator finds afterwards.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "digest/md5.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+const char* const kPassword = "s3cret pass";
+
+struct TTracRelease {
+  const char* fixture;
+  const char* versionLine;
+  long long timeScale;
+  bool wikiHasIpnr;
+};
+
+void PrintTo(const TTracRelease& release, std::ostream* out) { *out << release.fixture; }
+
+// A converted copy of the sample: source, target, side files and the run's
+// output, all in one temporary folder that is also the run's current folder.
+class TConvertedSample {
+ public:
+  explicit TConvertedSample(const std::string& targetFixture) {
+    CopyFile(SharedFixture("cvstrac/sample.db"), source());
+    CopyFile(SharedFixture(targetFixture), target());
+    WriteFile(dir_.File("password.txt"), std::string(kPassword) + "\n");
+  }
+
+  TProcessResult Run() const {
+    return RunTracport({"convert", "--source", source(), "--target", target(), "--password-file",
+                        dir_.File("password.txt")},
+                       "", dir_.path());
+  }
+
+  std::string source() const { return dir_.File("devel.db"); }
+  std::string target() const { return dir_.File("trac.db"); }
+  std::string SideFile(const std::string& name) const { return dir_.File(name); }
+  TRows Target(const std::string& sql) const { return QueryRows(target(), sql); }
+  std::string TargetValue(const std::string& sql) const { return Target(sql).at(0).at(0); }
+  std::string SourceValue(const std::string& sql) const {
+    return QueryRows(source(), sql).at(0).at(0);
+  }
+
+ private:
+  TTempDir dir_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::set<std::string> Column(const TRows& rows) {
+  std::set<std::string> values;
+  for (const auto& row : rows) values.insert(row.at(0));
+  return values;
+}
+
+class ConvertSample : public ::testing::TestWithParam<TTracRelease> {};
+
+}  // namespace
+
+TEST_P(ConvertSample, LogsEveryStageAndCompletes) {
+  const TConvertedSample sample(GetParam().fixture);
+  const TProcessResult result = sample.Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out.find(kPassword), std::string::npos);
+  EXPECT_EQ(result.err.find(kPassword), std::string::npos);
+
+  const std::vector<std::string> lines = Lines(result.out);
+  ASSERT_FALSE(lines.empty());
+  // Every table is there, so the schema line comes first.
+  EXPECT_EQ(lines.front(), GetParam().versionLine);
+  EXPECT_EQ(lines.back(), "Conversion Completed");
+  const auto count = [&](const char* table) { return sample.SourceValue(std::string("SELECT count(*) FROM ") + table); };
+  // The stages' count lines, in the order in which the run calls them.
+  const std::vector<std::string> counted = {
+      "Config: " + count("config"), "Users: " + count("user"),     "Enums: " + count("enums"),
+      "chng " + count("chng"),      "Tickets " + count("ticket"), "tktchng " + count("tktchng"),
+      "wiki " + count("wiki")};
+  auto position = lines.begin();
+  for (const std::string& line : counted) {
+    position = std::find(position, lines.end(), line);
+    EXPECT_NE(position, lines.end()) << "missing or out of order: " << line;
+    if (position == lines.end()) break;
+  }
+}
+
+TEST_P(ConvertSample, UsersGetPermissionsSessionsAndDigestPasswords) {
+  const TConvertedSample sample(GetParam().fixture);
+  ASSERT_EQ(sample.Run().exitCode, 0);
+
+  // The sixteen fixed grants; the source account "anonymous" (jnr) adds
+  // nothing it does not already hold.
+  EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM permission WHERE username = 'anonymous';"),
+            "16");
+  const std::map<std::string, std::set<std::string>> expected = {
+      {"setup", {"TRAC_ADMIN", "TICKET_CREATE", "FILE_VIEW", "TICKET_VIEW", "REPORT_VIEW",
+                 "TICKET_MODIFY"}},
+      {"alice", {"TRAC_ADMIN", "TICKET_MODIFY", "WIKI_VIEW", "WIKI_CREATE", "WIKI_MODIFY",
+                 "TICKET_CREATE", "FILE_VIEW", "REPORT_ADMIN", "TICKET_VIEW", "REPORT_VIEW"}},
+      {"bob", {"WIKI_VIEW", "WIKI_CREATE", "WIKI_MODIFY", "TICKET_CREATE", "FILE_VIEW",
+               "TICKET_VIEW", "REPORT_VIEW", "TICKET_MODIFY"}},
+      {"carol", {"WIKI_VIEW", "WIKI_CREATE", "WIKI_MODIFY", "TICKET_CREATE", "TICKET_VIEW",
+                 "REPORT_VIEW"}},
+      {"dave", {"WIKI_VIEW", "FILE_VIEW", "TICKET_VIEW", "REPORT_VIEW"}},
+  };
+  for (const auto& [user, actions] : expected) {
+    EXPECT_EQ(Column(sample.Target("SELECT action FROM permission WHERE username = '" + user + "';")),
+              actions)
+        << user;
+  }
+
+  // Three attributes and a session Trac can see, for each of the six users.
+  EXPECT_EQ(sample.Target("SELECT name, value FROM session_attribute WHERE sid = 'carol' "
+                          "AND authenticated = 1 ORDER BY name;"),
+            (TRows{{"email", ""}, {"name", "Carol O'Connor"}, {"tz", "GMT -7:00"}}));
+  EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM session_attribute;"), "18");
+  EXPECT_EQ(sample.Target("SELECT sid, authenticated, last_visit FROM session ORDER BY sid;"),
+            (TRows{{"alice", "1", "0"}, {"anonymous", "1", "0"}, {"bob", "1", "0"},
+                   {"carol", "1", "0"}, {"dave", "1", "0"}, {"setup", "1", "0"}}));
+
+  // One digest line per user, in the source's order, readable by its owner only.
+  std::string expectedPasswd;
+  for (const auto& row : QueryRows(sample.source(), "SELECT id FROM user ORDER BY rowid;")) {
+    const std::string a1 = row[0] + ":trac:" + kPassword;
+    std::string hex = DigestToHex(DigestOfText(a1));
+    std::transform(hex.begin(), hex.end(), hex.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+    expectedPasswd += row[0] + ":trac:" + hex + "\n";
+  }
+  EXPECT_EQ(ReadFile(sample.SideFile("passwd")), expectedPasswd);
+  struct stat info {};
+  ASSERT_EQ(stat(sample.SideFile("passwd").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_P(ConvertSample, CustomFieldsEnumerationsAndComponents) {
+  const TConvertedSample sample(GetParam().fixture);
+  ASSERT_EQ(sample.Run().exitCode, 0);
+
+  EXPECT_EQ(ReadFile(sample.SideFile("Trac.ini.custom")),
+            "[ticket-custom]\r\nPlatform = text\r\nFound_In_Build = text\r\nCustomer_Ref = text\r\n");
+  // Values and history of a custom field under the one name Trac gives it.
+  EXPECT_EQ(Column(sample.Target("SELECT DISTINCT name FROM ticket_custom;")),
+            (std::set<std::string>{"platform", "found_in_build", "customer_ref"}));
+  const std::set<std::string> changedFields =
+      Column(sample.Target("SELECT DISTINCT field FROM ticket_change;"));
+  for (const char* field : {"platform", "found_in_build", "customer_ref"}) {
+    EXPECT_TRUE(changedFields.count(field)) << field;
+  }
+  for (const char* raw : {"extra1", "extra2", "extra3", "Platform"}) {
+    EXPECT_FALSE(changedFields.count(raw)) << raw;
+  }
+
+  EXPECT_EQ(sample.Target("SELECT type, name, value FROM enum WHERE type IN "
+                          "('priority', 'severity') ORDER BY type, value;"),
+            (TRows{{"priority", "Critical", "1"},
+                   {"priority", "High", "2"},
+                   {"priority", "Low", "3"},
+                   {"priority", "Trivial", "4"},
+                   {"severity", "Easy", "1"},
+                   {"severity", "Average", "2"},
+                   {"severity", "Hard", "3"}}));
+  EXPECT_EQ(sample.Target("SELECT name, value FROM enum WHERE type = 'ticket_type' ORDER BY "
+                          "CAST(value AS INTEGER);"),
+            (TRows{{"code", "1"}, {"doc", "2"}, {"todo", "3"}, {"new", "4"}, {"event", "5"},
+                   {"task", "6"}}));
+  EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM enum WHERE type = 'status';"), "8");
+  EXPECT_EQ(sample.Target("SELECT name, owner, description FROM component ORDER BY name;"),
+            (TRows{{"Unknown", "conversion", "Unknown"},
+                   {"build", "conversion", "Build System"},
+                   {"core", "conversion", "Core Engine"},
+                   {"docs", "conversion", "Documentation"},
+                   {"ui", "conversion", "User Interface"}}));
+
+  // Every ticket names a priority and a severity that the enumerations hold.
+  EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM ticket WHERE priority NOT IN "
+                               "(SELECT name FROM enum WHERE type = 'priority') OR severity "
+                               "NOT IN (SELECT name FROM enum WHERE type = 'severity');"),
+            "0");
+}
+
+TEST_P(ConvertSample, TimesInTheTargetsUnitAndWikiRowsOfItsShape) {
+  const TConvertedSample sample(GetParam().fixture);
+  ASSERT_EQ(sample.Run().exitCode, 0);
+  const long long scale = GetParam().timeScale;
+  const long long earliest = std::stoll(sample.SourceValue("SELECT min(origtime) FROM ticket;"));
+  const long long latest = std::stoll(sample.SourceValue("SELECT max(chngtime) FROM tktchng;"));
+
+  EXPECT_EQ(sample.TargetValue("SELECT min(time) FROM ticket;"), std::to_string(earliest * scale));
+  // Changes stay in the range of the source's seconds, scaled; a moved
+  // change is at most a few units later.
+  const TRows changeRange = sample.Target("SELECT min(time), max(time) FROM ticket_change;");
+  EXPECT_GE(std::stoll(changeRange[0][0]), earliest * scale);
+  EXPECT_LE(std::stoll(changeRange[0][1]), (latest + 2) * scale);
+  // Every wiki row, the target's own pages included, is dated after 2001 in the target's unit.
+  EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM wiki WHERE time < " +
+                               std::to_string(1000000000LL * scale) + " OR time > " +
+                               std::to_string(4000000000LL * scale) + ";"),
+            "0");
+  EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM milestone WHERE completed <> 0 AND completed < " +
+                               std::to_string(1000000000LL * scale) + ";"),
+            "0");
+  const bool hasIpnr =
+      !sample.Target("SELECT name FROM pragma_table_info('wiki') WHERE name = 'ipnr';").empty();
+  EXPECT_EQ(hasIpnr, GetParam().wikiHasIpnr);
+}
+
+TEST_P(ConvertSample, SecondRunGivesTheSameResult) {
+  const TConvertedSample sample(GetParam().fixture);
+  ASSERT_EQ(sample.Run().exitCode, 0);
+  const char* const tables[] = {"enum",    "component", "ticket",     "ticket_custom",
+                                "ticket_change", "version", "permission", "milestone",
+                                "session_attribute", "session"};
+  const auto sortedRows = [&](const char* table) {
+    TRows rows = sample.Target(std::string("SELECT * FROM ") + table + ";");
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  std::map<std::string, TRows> first;
+  for (const char* table : tables) first[table] = sortedRows(table);
+  const std::string passwd = ReadFile(sample.SideFile("passwd"));
+  const std::string custom = ReadFile(sample.SideFile("Trac.ini.custom"));
+  const std::string wikiRows = sample.TargetValue("SELECT count(*) FROM wiki;");
+
+  ASSERT_EQ(sample.Run().exitCode, 0);
+  for (const char* table : tables) {
+    EXPECT_EQ(sortedRows(table), first[table]) << table;
+  }
+  EXPECT_EQ(ReadFile(sample.SideFile("passwd")), passwd);
+  EXPECT_EQ(ReadFile(sample.SideFile("Trac.ini.custom")), custom);
+  // Wiki revisions are not cleared: the second run adds the source's again.
+  EXPECT_EQ(std::stoll(sample.TargetValue("SELECT count(*) FROM wiki;")),
+            std::stoll(wikiRows) + std::stoll(sample.SourceValue("SELECT count(*) FROM wiki;")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trac, ConvertSample,
+    ::testing::Values(
+        TTracRelease{"trac/trac-0.10-init.db", "Target database version 20: times in seconds", 1, true},
+        TTracRelease{"trac/trac-0.11-init.db", "Target database version 21: times in seconds", 1, true},
+        TTracRelease{"trac/trac-1.6-init.db", "Target database version 45: times in microseconds",
+                     1000000, false}),
+    [](const ::testing::TestParamInfo<TTracRelease>& param) {
+      return std::string(param.param.fixture).find("1.6") != std::string::npos ? "Trac16"
+             : std::string(param.param.fixture).find("0.10") != std::string::npos ? "Trac010"
+                                                                                  : "Trac011";
+    });
+
+// The rows written into Trac 1.6 hold their values in the storage classes
+// that Trac 1.6 itself uses for them.
+TEST(ConvertSampleInto16, RowsHaveTheShapesTracWrites) {
+  const TConvertedSample sample("trac/trac-1.6-init.db");
+  ASSERT_EQ(sample.Run().exitCode, 0);
+  const std::string tracOwn = SharedFixture("trac/trac-1.6-sample.db");
+  for (const char* table : {"ticket", "ticket_change", "ticket_custom", "wiki", "milestone",
+                            "version", "session", "session_attribute", "enum", "component",
+                            "permission"}) {
+    for (const auto& column :
+         QueryRows(tracOwn, std::string("SELECT name FROM pragma_table_info('") + table + "');")) {
+      const std::string sql = "SELECT DISTINCT typeof(\"" + column[0] + "\") FROM " + table +
+                              " WHERE \"" + column[0] + "\" IS NOT NULL;";
+      const std::set<std::string> theirs = Column(QueryRows(tracOwn, sql));
+      const std::set<std::string> ours = Column(sample.Target(sql));
+      if (theirs.empty()) continue;
+      for (const std::string& kind : ours) {
+        EXPECT_TRUE(theirs.count(kind)) << table << "." << column[0] << " holds " << kind;
+      }
+    }
+  }
+}
