@@ -11,17 +11,6 @@
 
 namespace {
 
-// The message of the ESQLiteException that `action` throws, or "" when none.
-template <typename Action>
-std::string FailureOf(Action action) {
-  try {
-    action();
-  } catch (const ESQLiteException& error) {
-    return error.what();
-  }
-  return "";
-}
-
 // A second connection to the same file, as another program would hold it.
 class TOtherConnection {
  public:
@@ -56,7 +45,7 @@ TEST_F(SQLiteDatabase, OpeningAMissingFileCreatesIt) {
 
 TEST_F(SQLiteDatabase, PathThatCannotBeOpenedFails) {
   for (const std::string& path : {dir_.path(), dir_.File("missing/trac.db")}) {
-    EXPECT_EQ(FailureOf([&] { TSQLiteDatabase db(path); }),
+    EXPECT_EQ(FailureOf<ESQLiteException>([&] { TSQLiteDatabase db(path); }),
               "Failed to open database \"" + path + "\" : unable to open database file");
   }
 }
@@ -66,7 +55,7 @@ TEST_F(SQLiteDatabase, PathThatCannotBeOpenedFails) {
 TEST_F(SQLiteDatabase, FileThatIsNoDatabaseFailsTheOpening) {
   const std::string path = dir_.File("devel.db");
   WriteFile(path, std::string(4096, 'x'));
-  EXPECT_EQ(FailureOf([&] { TSQLiteDatabase db(path); }),
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { TSQLiteDatabase db(path); }),
             "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database");
 }
 
@@ -85,23 +74,23 @@ TEST_F(SQLiteDatabase, StatementFailureMessages) {
        "UNIQUE constraint failed: item.id"},
   };
   for (const auto& [sql, message] : cases) {
-    EXPECT_EQ(FailureOf([&] { db.RunStatement(sql); }), message) << sql;
+    EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.RunStatement(sql); }), message) << sql;
   }
   // RunQuery prepares the same way.
-  EXPECT_EQ(FailureOf([&] { db.RunQuery("SELECT * FROM x;"); }),
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.RunQuery("SELECT * FROM x;"); }),
             "Error executing SQL \"SELECT * FROM x;\" : no such table: x");
-  EXPECT_EQ(FailureOf([&] { db.RunQuery(""); }),
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.RunQuery(""); }),
             "Could not prepare SQL statement \"\" : No message");
   // A failing step of a query.
-  EXPECT_EQ(FailureOf([&] { db.RunQuery("SELECT abs(-9223372036854775807 - 1);"); }),
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.RunQuery("SELECT abs(-9223372036854775807 - 1);"); }),
             "Could not retrieve data \"SELECT abs(-9223372036854775807 - 1);\" : integer overflow");
 }
 
 // An empty statement after a failing one must not report the old message.
 TEST_F(SQLiteDatabase, EmptyStatementAfterAFailureStillHasNoMessage) {
   TSQLiteDatabase db(path_);
-  EXPECT_NE(FailureOf([&] { db.RunStatement("SELECT * FROM x;"); }), "");
-  EXPECT_EQ(FailureOf([&] { db.RunStatement(""); }),
+  EXPECT_NE(FailureOf<ESQLiteException>([&] { db.RunStatement("SELECT * FROM x;"); }), "");
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.RunStatement(""); }),
             "Could not prepare SQL statement \"\" : No message");
 }
 
@@ -128,7 +117,7 @@ TEST_F(SQLiteDatabase, BindsTextsAsTheyAre) {
 
 TEST_F(SQLiteDatabase, MoreValuesThanPlaceholdersFail) {
   TSQLiteDatabase db(path_);
-  EXPECT_EQ(FailureOf([&] {
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] {
               db.RunStatement("INSERT INTO item (id) VALUES (?);",
                               {TBoundValue::Integer(1), TBoundValue::Text("x")});
             }),
@@ -171,7 +160,7 @@ TEST_F(SQLiteDatabase, SecondOpenFailsAndLeavesTheFirstOpen) {
   TSQLiteDatabase db(path_);
   db.OpenTransaction();
   db.RunStatement("INSERT INTO item VALUES (1, 'a');");
-  EXPECT_EQ(FailureOf([&] { db.OpenTransaction(); }), "Transaction already open");
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.OpenTransaction(); }), "Transaction already open");
   EXPECT_TRUE(db.InTransaction());
   db.RunStatement("INSERT INTO item VALUES (2, 'b');");
   EXPECT_EQ(ItemCount(), 0);
@@ -182,7 +171,7 @@ TEST_F(SQLiteDatabase, SecondOpenFailsAndLeavesTheFirstOpen) {
 TEST_F(SQLiteDatabase, FailedBeginLeavesTheFlagClear) {
   TSQLiteDatabase db(path_);
   db.RunStatement("BEGIN;");  // a transaction the flag does not know about
-  EXPECT_EQ(FailureOf([&] { db.OpenTransaction(); }),
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.OpenTransaction(); }),
             "Error executing SQL statement \"BEGIN TRANSACTION;\" : "
             "cannot start a transaction within a transaction");
   EXPECT_FALSE(db.InTransaction());
@@ -191,7 +180,7 @@ TEST_F(SQLiteDatabase, FailedBeginLeavesTheFlagClear) {
 
 TEST_F(SQLiteDatabase, CommitWithoutTransactionFails) {
   TSQLiteDatabase db(path_);
-  EXPECT_EQ(FailureOf([&] { db.CommitTransaction(); }),
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.CommitTransaction(); }),
             "Error executing SQL statement \"COMMIT;\" : cannot commit - no transaction is active");
   EXPECT_FALSE(db.InTransaction());
 }
@@ -221,10 +210,10 @@ TEST_F(SQLiteDatabase, FailedCommitKeepsTheFlagAndClosingRollsBack) {
     db.OpenTransaction();
     db.RunStatement("INSERT INTO item VALUES (1, 'kept back too');");
     db.RunStatement("INSERT INTO child VALUES (1, 99);");
-    EXPECT_EQ(FailureOf([&] { db.CommitTransaction(); }),
+    EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.CommitTransaction(); }),
               "Error executing SQL statement \"COMMIT;\" : FOREIGN KEY constraint failed");
     EXPECT_TRUE(db.InTransaction());
-    EXPECT_EQ(FailureOf([&] { db.OpenTransaction(); }), "Transaction already open");
+    EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.OpenTransaction(); }), "Transaction already open");
   }
   EXPECT_EQ(ItemCount(), 0);
   EXPECT_EQ(QueryRows(path_, "SELECT count(*) FROM child;")[0][0], "0");
@@ -237,9 +226,9 @@ TEST_F(SQLiteDatabase, ExclusiveLockElsewhereFailsAQueryAtOnce) {
   db.RunQuery("SELECT * FROM item;");  // the schema is known from here on
   TOtherConnection other(path_);
   ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE;"), SQLITE_OK);
-  EXPECT_EQ(FailureOf([&] { db.RunQuery("SELECT * FROM item;"); }),
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.RunQuery("SELECT * FROM item;"); }),
             "Could not prepare SQL statement \"SELECT * FROM item;\" : SQLite is Busy");
-  EXPECT_EQ(FailureOf([&] { db.RunStatement("INSERT INTO item VALUES (2, 'b');"); }),
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.RunStatement("INSERT INTO item VALUES (2, 'b');"); }),
             "Error executing SQL statement \"INSERT INTO item VALUES (2, 'b');\" : "
             "database is locked");
   other.Exec("ROLLBACK;");
@@ -251,7 +240,7 @@ TEST_F(SQLiteDatabase, ExclusiveLockElsewhereFailsAQueryAtOnce) {
 TEST_F(SQLiteDatabase, ExclusiveLockElsewhereFailsTheOpening) {
   TOtherConnection other(path_);
   ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE;"), SQLITE_OK);
-  EXPECT_EQ(FailureOf([&] { TSQLiteDatabase db(path_); }),
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { TSQLiteDatabase db(path_); }),
             "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : database is locked");
   other.Exec("ROLLBACK;");
   EXPECT_NO_THROW(TSQLiteDatabase db(path_));
@@ -262,7 +251,7 @@ TEST_F(SQLiteDatabase, ExclusiveLockElsewhereFailsHasTableAtItsStep) {
   TSQLiteDatabase db(path_);
   TOtherConnection other(path_);
   ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE;"), SQLITE_OK);
-  EXPECT_EQ(FailureOf([&] { db.HasTable("item"); }),
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.HasTable("item"); }),
             "Could not prepare SQL statement "
             "\"SELECT name FROM sqlite_master WHERE type = 'table';\" : SQLite is Busy");
 }
@@ -274,7 +263,7 @@ TEST_F(SQLiteDatabase, WriteLockElsewhereFailsAWriteAtOnce) {
   ASSERT_EQ(other.Exec("BEGIN IMMEDIATE; INSERT INTO item VALUES (5, 'other');"), SQLITE_OK);
   EXPECT_EQ(db.RunQuery("SELECT * FROM item;").RowCount(), 0);
   db.OpenTransaction();
-  EXPECT_EQ(FailureOf([&] { db.RunStatement("INSERT INTO item VALUES (1, 'a');"); }),
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.RunStatement("INSERT INTO item VALUES (1, 'a');"); }),
             "Error executing SQL statement \"INSERT INTO item VALUES (1, 'a');\" : "
             "database is locked");
   other.Exec("COMMIT;");

@@ -17,16 +17,6 @@ using namespace std::string_literals;
 
 namespace {
 
-template <typename Action>
-std::string FailureOf(Action action) {
-  try {
-    action();
-  } catch (const ESQLiteException& error) {
-    return error.what();
-  }
-  return "";
-}
-
 struct TValueCase {
   std::string declaredType;  // empty: no declared type
   std::string valueSql;      // the stored value as an SQL expression
@@ -138,8 +128,8 @@ TEST(SQLiteTable, RowsInOrderWithACurrentRow) {
   EXPECT_FALSE(table.NextRow());
   EXPECT_TRUE(table.AtEnd());
   EXPECT_EQ(table.RowCount(), 3);
-  EXPECT_EQ(FailureOf([&] { table.ColumnText(0); }), "Table is at End of File");
-  EXPECT_EQ(FailureOf([&] { table.ColumnKind(0); }), "Table is at End of File");
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnText(0); }), "Table is at End of File");
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnKind(0); }), "Table is at End of File");
   EXPECT_EQ(table.ColumnIndex("name"), 1);  // column information stays
 }
 
@@ -153,10 +143,10 @@ TEST(SQLiteTable, EmptyResultIsAtEndWithoutColumns) {
   EXPECT_EQ(table.ColumnCount(), 0);
   EXPECT_TRUE(table.AtEnd());
   EXPECT_FALSE(table.NextRow());
-  EXPECT_EQ(FailureOf([&] { table.ColumnText(0); }), "Table is at End of File");
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnText(0); }), "Table is at End of File");
   // Even a column the table has is unknown without rows.
-  EXPECT_EQ(FailureOf([&] { table.ColumnIndex("id"); }), "Field id Not found. Empty dataset");
-  EXPECT_EQ(FailureOf([] { TSQLiteTable().ColumnIndex("x"); }), "Field x Not found. Empty dataset");
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnIndex("id"); }), "Field id Not found. Empty dataset");
+  EXPECT_EQ(FailureOf<ESQLiteException>([] { TSQLiteTable().ColumnIndex("x"); }), "Field x Not found. Empty dataset");
 }
 
 TEST(SQLiteTable, ColumnIndexFoldsOnlyAToZ) {
@@ -169,11 +159,11 @@ TEST(SQLiteTable, ColumnIndexFoldsOnlyAToZ) {
   EXPECT_EQ(table.ColumnIndex("name"), 0);
   EXPECT_EQ(table.ColumnIndex("EXTRA1"), 3);
   EXPECT_EQ(table.ColumnIndex("\xC3\x89T\xC3\xA9"), 1);  // T folds, the accented letters do not
-  EXPECT_EQ(FailureOf([&] { table.ColumnIndex("\xC3\xA9t\xC3\xA9"); }),
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnIndex("\xC3\xA9t\xC3\xA9"); }),
             "Field not found in dataset: \xC3\xA9t\xC3\xA9");
-  EXPECT_EQ(FailureOf([&] { table.ColumnIndex("x"); }), "Field not found in dataset: x");
-  EXPECT_EQ(FailureOf([&] { table.ColumnIndex("nam"); }), "Field not found in dataset: nam");
-  EXPECT_EQ(FailureOf([&] { table.ColumnIndex(""); }), "Field not found in dataset: ");
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnIndex("x"); }), "Field not found in dataset: x");
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnIndex("nam"); }), "Field not found in dataset: nam");
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnIndex(""); }), "Field not found in dataset: ");
 }
 
 TEST(FloatText, FifteenSignificantDigitsAndExponentForm) {

@@ -39,6 +39,18 @@ void ExecSql(const std::string& databasePath, const std::string& sql);
 std::vector<std::vector<std::string>> QueryRows(const std::string& databasePath,
                                                 const std::string& sql);
 
+// The message of the exception of type E that `action` throws, or "" when
+// it throws none.
+template <typename E, typename Action>
+std::string FailureOf(Action action) {
+  try {
+    action();
+  } catch (const E& error) {
+    return error.what();
+  }
+  return "";
+}
+
 // A log that keeps its lines for the test to look at.
 class TRecordingLog : public TLog {
  public:
