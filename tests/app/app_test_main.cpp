@@ -1,0 +1,21 @@
+// The window tests need one QApplication for the whole run; the offscreen
+// platform unless the caller chose another (ctest sets it for each test, but
+// listing the tests runs this too).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+#ifdef TRACPORT_LSAN_SUPPRESSIONS
+extern "C" const char* __lsan_default_options() {
+  return "suppressions=" TRACPORT_LSAN_SUPPRESSIONS;
+}
+#endif
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}
