@@ -99,19 +99,22 @@ TEST_F(FormTest, TypedTextStaysAmongAppendedLines) {
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"first typed", "second"}));
 }
 
-TEST_F(FormTest, NewestLineInViewAndKeysStillScroll) {
+TEST_F(FormTest, KeysScrollTheLogAndANewLineComesIntoView) {
   TForm1& form = Form();
   TMemoLog log(form.Memo1);
   for (int i = 1; i <= 300; ++i) log.Append("line " + std::to_string(i));
-  QCoreApplication::processEvents();
   QScrollBar* scroll = form.Memo1->verticalScrollBar();
   ASSERT_GT(scroll->maximum(), 0);
   EXPECT_EQ(scroll->value(), scroll->maximum());
-  QTextCursor last(form.Memo1->document()->lastBlock());
-  EXPECT_TRUE(form.Memo1->viewport()->rect().contains(form.Memo1->cursorRect(last)));
 
-  QTest::keyClick(form.Memo1, Qt::Key_PageUp);
-  EXPECT_LT(scroll->value(), scroll->maximum());
+  // The user reads back to the top; the next line brings the end into view.
+  QTest::keyClick(form.Memo1, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(scroll->value(), 0);
+  log.Append("newest");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(scroll->value(), scroll->maximum());
+  const QTextCursor newest(form.Memo1->document()->lastBlock());
+  EXPECT_TRUE(form.Memo1->viewport()->rect().contains(form.Memo1->cursorRect(newest)));
 }
 
 namespace {
