@@ -7,7 +7,8 @@
 #include "app/modal_dialogs.h"
 #include "convert/conversion_settings.h"
 
-void RunEventHandler(QWidget* window, TModalDialogs& dialogs, const std::function<void()>& handler) {
+void RunEventHandler(QWidget* window, TModalDialogs& dialogs,
+                     const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& failure) {

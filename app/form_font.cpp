@@ -15,9 +15,10 @@ constexpr int kSmallestPixelSize = 8;
 // The designed font first, then families of similar width, then the common
 // free ones.
 const char* const kPreferredFamilies[] = {
-    "MS Sans Serif", "Microsoft Sans Serif", "Tahoma",          "Arial",
-    "Liberation Sans", "Arimo",              "Helvetica",       "Nimbus Sans",
-    "FreeSans",      "Noto Sans",            "DejaVu Sans",     "DejaVu Sans Condensed",
+    "MS Sans Serif", "Microsoft Sans Serif", "Tahoma",
+    "Arial",         "Liberation Sans",      "Arimo",
+    "Helvetica",     "Nimbus Sans",          "FreeSans",
+    "Noto Sans",     "DejaVu Sans",          "DejaVu Sans Condensed",
 };
 
 QStringList PresentFamilies() {
@@ -26,7 +27,8 @@ QStringList PresentFamilies() {
     if (QFontDatabase::hasFamily(QString::fromLatin1(family))) families << family;
   }
   // Whatever the system gives for sans-serif, when none of those is there.
-  if (families.isEmpty()) families << QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  if (families.isEmpty())
+    families << QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
   return families;
 }
 
@@ -46,7 +48,8 @@ bool CaptionFits(const QPushButton& button, const QFont& font, const QString& ca
   option.text = caption;
   option.fontMetrics = QFontMetrics(font);
   QStyle* style = button.style();
-  const int labelWidth = style->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
+  const int labelWidth =
+      style->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
   const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, &option, &button);
   return option.fontMetrics.horizontalAdvance(caption) + margin <= labelWidth;
 }
@@ -56,9 +59,9 @@ QFont ChooseFormFont(const QStringList& captions, const QPushButton& sample) {
   for (int pixelSize = kDesignedPixelSize; pixelSize >= kSmallestPixelSize; --pixelSize) {
     for (const QString& family : families) {
       const QFont font = FormFont(family, pixelSize);
-      const bool allFit = std::all_of(captions.begin(), captions.end(), [&](const QString& caption) {
-        return CaptionFits(sample, font, caption);
-      });
+      const bool allFit =
+          std::all_of(captions.begin(), captions.end(),
+                      [&](const QString& caption) { return CaptionFits(sample, font, caption); });
       if (allFit) return font;
     }
   }

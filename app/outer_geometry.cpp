@@ -8,7 +8,8 @@
 namespace {
 
 void ApplyOuterGeometry(QWidget* window, const QRect& outer) {
-  const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+  const QMargins frame =
+      window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
   window->resize(outer.width() - frame.left() - frame.right(),
                  outer.height() - frame.top() - frame.bottom());
   // A top-level window's position is that of its frame.

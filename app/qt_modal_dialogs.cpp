@@ -6,8 +6,8 @@
 
 std::unique_ptr<QMessageBox> MakeFailureBox(QWidget* parent, const QString& title,
                                             const QString& text) {
-  auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, title, text, QMessageBox::Ok,
-                                           parent);
+  auto box =
+      std::make_unique<QMessageBox>(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
   box->setTextFormat(Qt::PlainText);
   return box;
 }

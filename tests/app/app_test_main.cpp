@@ -7,12 +7,6 @@
 #include <QApplication>
 #include <cstdlib>
 
-#ifdef TRACPORT_LSAN_SUPPRESSIONS
-extern "C" const char* __lsan_default_options() {
-  return "suppressions=" TRACPORT_LSAN_SUPPRESSIONS;
-}
-#endif
-
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::testing::InitGoogleTest(&argc, argv);

@@ -11,9 +11,9 @@ TEST(ApplicationTitle, FileNameCutAtFirstDotWithTheRestInLowerCase) {
       {"/opt/TracPort.bin", "Tracport"},
       {"/opt/CVS2TRAC.EXE.old", "Cvs2trac"},
       {"tracport", "tracport"},
-      {"/x/y.z/tool", "tool"},          // dots in folders do not count
-      {"/opt/Ärger.sh", "Ärger"},       // the first character keeps its case
-      {"/opt/ÉCLAIR", "Éclair"},        // the others are lowered beyond ASCII
+      {"/x/y.z/tool", "tool"},     // dots in folders do not count
+      {"/opt/Ärger.sh", "Ärger"},  // the first character keeps its case
+      {"/opt/ÉCLAIR", "Éclair"},   // the others are lowered beyond ASCII
       {"/opt/.hidden", ""},
   };
   for (const auto& c : cases) {

@@ -57,8 +57,8 @@ namespace {
 
 // The real program without any display, as on a server.
 TProcessResult RunWithoutDisplay(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
-                                   "-u", "QT_QPA_PLATFORM", TRACPORT_EXE};
+  std::vector<std::string> command{"/usr/bin/env",    "-u", "DISPLAY",         "-u",
+                                   "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", TRACPORT_EXE};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return RunProcess(command);
 }

@@ -44,7 +44,8 @@ TEST(RunEventHandler, AHandlerThatReturnsShowsNothing) {
 
 TEST(FailureBox, StopIconOneOkButtonTitleAndPlainText) {
   // Messages quote SQL, which can look like markup.
-  const QString text = QStringLiteral("Error executing SQL SELECT * FROM t WHERE a<b AND <b>c</b>.");
+  const QString text =
+      QStringLiteral("Error executing SQL SELECT * FROM t WHERE a<b AND <b>c</b>.");
   const auto box = MakeFailureBox(nullptr, QStringLiteral("tracport"), text);
   EXPECT_EQ(box->icon(), QMessageBox::Critical);
   EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);

@@ -69,7 +69,8 @@ TEST_F(FormTest, EveryCaptionFitsItsButtonInTheWindowsFont) {
   }
   for (QPushButton* button : {form.Button1, form.Button2, form.Button3, form.Button4}) {
     EXPECT_EQ(button->font(), font);
-    EXPECT_TRUE(CaptionFits(*button, button->font(), button->text())) << button->text().toStdString();
+    EXPECT_TRUE(CaptionFits(*button, button->font(), button->text()))
+        << button->text().toStdString();
   }
   EXPECT_EQ(form.Memo1->font(), font);
 }

@@ -12,8 +12,12 @@ TEST(PasswordDialog, OkOnlyWhenBothEntriesAgreeAndAreNotEmpty) {
     const char* repeated;
     bool ok;
   } cases[] = {
-      {"", "", false},          {"secret", "", false},       {"", "secret", false},
-      {"secret", "Secret", false}, {"secret", "secret ", false}, {"secret", "secret", true},
+      {"", "", false},
+      {"secret", "", false},
+      {"", "secret", false},
+      {"secret", "Secret", false},
+      {"secret", "secret ", false},
+      {"secret", "secret", true},
       {" ", " ", true},
   };
   for (const auto& c : cases) {

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   settings.TargetPath = dir.File("trac.db");
   CopyFile(SharedFixture("cvstrac/sample.db"), settings.SourcePath);
   CopyFile(SharedFixture("trac/trac-0.11-init.db"), settings.TargetPath);
-  const std::string output = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath().toStdString();
+  const std::string output =
+      QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath().toStdString();
   if (chdir(dir.path().c_str()) != 0) return 1;
 
   TRecordingDialogs dialogs;
