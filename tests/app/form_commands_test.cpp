@@ -3,10 +3,14 @@
 #include <unistd.h>
 
 #include <QPushButton>
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 
+#include "digest/md5.h"
 #include "tests/app/form_fixture.h"
 
 namespace {
@@ -43,6 +47,31 @@ TEST_F(FormTest, ConvertAsksForThePasswordThenConvertsTheSample) {
   EXPECT_EQ(lines.back(), "Conversion Completed");
   EXPECT_EQ(QueryRows(settings.TargetPath, "SELECT count(*) FROM ticket;")[0][0], "20");
   for (const std::string& line : lines) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+}
+
+TEST_F(FormTest, TheEnteredPasswordReachesTheRunAsUtf8) {
+  CopySampleDatabases();
+  TCurrentFolder folder(dir.path());
+  const std::string password = "p\xC3\xA4ssw\xC3\xB6rt";
+  dialogs.passwordAnswers.push_back(password);
+  Click(Form().Button1);
+  ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures[0].text.toStdString();
+
+  // One digest line per account, each from the password as entered.
+  std::vector<std::string> expected;
+  for (const auto& user : QueryRows(settings.SourcePath, "SELECT id FROM user;")) {
+    std::string digest = DigestToHex(DigestOfText(user[0] + ":trac:" + password));
+    std::transform(digest.begin(), digest.end(), digest.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    expected.push_back(user[0] + ":trac:" + digest);
+  }
+  std::vector<std::string> written;
+  std::istringstream passwd(ReadFile(dir.File("passwd")));
+  for (std::string line; std::getline(passwd, line);) written.push_back(line);
+  std::sort(expected.begin(), expected.end());
+  std::sort(written.begin(), written.end());
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(written, expected);
 }
 
 TEST_F(FormTest, CancellingThePasswordChangesAndLogsNothing) {
