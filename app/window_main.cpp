@@ -1,9 +1,49 @@
 #include "app/window_main.h"
 
+#include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 
-// Placeholder until the window lands.
-int RunWindow(int, char**, const TConversionSettings&) {
-  std::fputs("tracport: the window is not built yet; use 'tracport convert'\n", stderr);
-  return 2;
+#include "app/application_title.h"
+#include "app/display_check.h"
+#include "app/main_form.h"
+#include "app/qt_modal_dialogs.h"
+
+namespace {
+
+const char* const kNoDisplayLine =
+    "tracport: no display to open the window on; 'tracport convert' converts on the command line\n";
+
+QtMessageHandler toolkitMessageHandler = nullptr;
+
+// While the toolkit starts, its fatal error (no platform it can open) ends
+// the program with the same line instead of an abort.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (type == QtFatalMsg) {
+    std::fputs(kNoDisplayLine, stderr);
+    std::_Exit(2);
+  }
+  if (toolkitMessageHandler != nullptr) toolkitMessageHandler(type, context, message);
+}
+
+}  // namespace
+
+int RunWindow(int argc, char** argv, const TConversionSettings& settings) {
+  if (!CanOpenDisplay(argc, argv, [](const char* name) { return std::getenv(name); })) {
+    std::fputs(kNoDisplayLine, stderr);
+    return 2;
+  }
+  toolkitMessageHandler = qInstallMessageHandler(StartupMessageHandler);
+  QApplication application(argc, argv);
+  qInstallMessageHandler(toolkitMessageHandler);
+  QApplication::setApplicationName(ApplicationTitle(QApplication::applicationFilePath()));
+
+  TQtModalDialogs dialogs;
+  TForm1 form(settings, dialogs);
+  Form1 = &form;
+  form.show();
+  const int status = QApplication::exec();
+  Form1 = nullptr;
+  return status;
 }

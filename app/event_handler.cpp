@@ -1,0 +1,18 @@
+#include "app/event_handler.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <exception>
+
+#include "app/modal_dialogs.h"
+#include "convert/conversion_settings.h"
+
+void RunEventHandler(QWidget* window, TModalDialogs& dialogs,
+                     const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& failure) {
+    dialogs.ShowFailure(window, QCoreApplication::applicationName(),
+                        QString::fromStdString(DisplayMessage(failure.what())));
+  }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+class QString;
+class QWidget;
+
+// The modal dialogs the window opens. Abstract so that tests can answer or
+// record them without a dialog ever waiting for a click; TQtModalDialogs is
+// the real implementation.
+class TModalDialogs {
+ public:
+  virtual ~TModalDialogs() = default;
+
+  // A failure: a box with the stop icon and one OK button, shown until it is
+  // closed.
+  virtual void ShowFailure(QWidget* parent, const QString& title, const QString& text) = 0;
+
+  // Asks for the initial password of the converted accounts. Returns its
+  // UTF-8 bytes, or nothing when the user cancels.
+  virtual std::optional<std::string> AskInitialPassword(QWidget* parent) = 0;
+};

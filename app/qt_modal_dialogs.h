@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+#include "app/modal_dialogs.h"
+
+class QMessageBox;
+
+// The real dialogs: a QMessageBox for failures, TPasswordDialog for the
+// initial password. Both run modal until closed.
+class TQtModalDialogs : public TModalDialogs {
+ public:
+  void ShowFailure(QWidget* parent, const QString& title, const QString& text) override;
+  std::optional<std::string> AskInitialPassword(QWidget* parent) override;
+};
+
+// The failure box as ShowFailure shows it, not yet shown. The text is taken
+// as plain text: messages quote SQL, which may look like markup.
+std::unique_ptr<QMessageBox> MakeFailureBox(QWidget* parent, const QString& title,
+                                            const QString& text);

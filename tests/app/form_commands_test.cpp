@@ -1,0 +1,166 @@
+// The four buttons, clicked as a user clicks them, on databases of their own.
+
+#include <unistd.h>
+
+#include <QPushButton>
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include "digest/md5.h"
+#include "tests/app/form_fixture.h"
+
+namespace {
+
+// The run writes its side files to the current folder: keep them in the
+// test's own folder.
+class TCurrentFolder {
+ public:
+  explicit TCurrentFolder(const std::string& path) {
+    if (getcwd(previous_, sizeof previous_) == nullptr || chdir(path.c_str()) != 0) {
+      throw std::runtime_error("cannot change to " + path);
+    }
+  }
+  ~TCurrentFolder() { static_cast<void>(chdir(previous_)); }
+
+ private:
+  char previous_[4096];
+};
+
+void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+}  // namespace
+
+TEST_F(FormTest, ConvertAsksForThePasswordThenConvertsTheSample) {
+  CopySampleDatabases();
+  TCurrentFolder folder(dir.path());
+  dialogs.passwordAnswers.push_back("secret");
+  Click(Form().Button1);
+
+  EXPECT_EQ(dialogs.passwordQuestions, 1);
+  EXPECT_TRUE(dialogs.failures.empty()) << dialogs.failures[0].text.toStdString();
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Conversion Completed");
+  EXPECT_EQ(QueryRows(settings.TargetPath, "SELECT count(*) FROM ticket;")[0][0], "20");
+  for (const std::string& line : lines) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+}
+
+TEST_F(FormTest, TheEnteredPasswordReachesTheRunAsUtf8) {
+  CopySampleDatabases();
+  TCurrentFolder folder(dir.path());
+  const std::string password = "p\xC3\xA4ssw\xC3\xB6rt";
+  dialogs.passwordAnswers.push_back(password);
+  Click(Form().Button1);
+  ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures[0].text.toStdString();
+
+  // One digest line per account, each from the password as entered.
+  std::vector<std::string> expected;
+  for (const auto& user : QueryRows(settings.SourcePath, "SELECT id FROM user;")) {
+    std::string digest = DigestToHex(DigestOfText(user[0] + ":trac:" + password));
+    std::transform(digest.begin(), digest.end(), digest.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    expected.push_back(user[0] + ":trac:" + digest);
+  }
+  std::vector<std::string> written;
+  std::istringstream passwd(ReadFile(dir.File("passwd")));
+  for (std::string line; std::getline(passwd, line);) written.push_back(line);
+  std::sort(expected.begin(), expected.end());
+  std::sort(written.begin(), written.end());
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(written, expected);
+}
+
+TEST_F(FormTest, CancellingThePasswordChangesAndLogsNothing) {
+  CopySampleDatabases();
+  TCurrentFolder folder(dir.path());
+  const std::string before = ReadFile(settings.TargetPath);
+  dialogs.passwordAnswers.push_back(std::nullopt);
+  Click(Form().Button1);
+
+  EXPECT_EQ(dialogs.passwordQuestions, 1);
+  EXPECT_TRUE(dialogs.failures.empty());
+  EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(ReadFile(settings.TargetPath), before);
+  EXPECT_FALSE(std::ifstream(dir.File("passwd")).good());
+  EXPECT_FALSE(std::ifstream(dir.File("Trac.ini.custom")).good());
+}
+
+TEST_F(FormTest, FailedRunShowsOneBoxThenEveryButtonWorksAgain) {
+  settings.SourcePath = dir.File("no such folder/devel.db");
+  // What the run throws when called directly is what the box shows.
+  std::string message;
+  dialogs.passwordAnswers = {"secret", "secret"};
+  try {
+    Form().Button1Click();
+  } catch (const std::exception& failure) {
+    message = failure.what();
+  }
+  ASSERT_NE(message.find(settings.SourcePath), std::string::npos) << message;
+
+  std::vector<bool> enabledWhileShown;
+  dialogs.onFailure = [&] {
+    for (QPushButton* b : {Form().Button1, Form().Button2, Form().Button3, Form().Button4}) {
+      enabledWhileShown.push_back(b->isEnabled());
+    }
+  };
+  Click(Form().Button1);
+  ASSERT_EQ(dialogs.failures.size(), 1u);
+  EXPECT_EQ(dialogs.failures[0].title, QCoreApplication::applicationName());
+  EXPECT_EQ(dialogs.failures[0].text, QString::fromStdString(DisplayMessage(message)));
+  EXPECT_EQ(enabledWhileShown, std::vector<bool>(4, false));
+  for (QPushButton* b : {Form().Button1, Form().Button2, Form().Button3, Form().Button4}) {
+    EXPECT_TRUE(b->isEnabled());
+  }
+  EXPECT_TRUE(LogLines().empty());
+
+  // The next command runs at once.
+  Click(Form().Button4);
+  EXPECT_EQ(LogLines().size(), 2u);
+  EXPECT_EQ(dialogs.failures.size(), 1u);
+}
+
+TEST_F(FormTest, Md5TestLogsTwoEqualDigestsEachTime) {
+  const std::regex digest("[0-9A-F]{32}");
+  for (int click = 1; click <= 2; ++click) {
+    Click(Form().Button4);
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 2u * click);
+    EXPECT_TRUE(std::regex_match(lines[lines.size() - 2], digest)) << lines[lines.size() - 2];
+    EXPECT_EQ(lines[lines.size() - 2], lines.back());
+  }
+  EXPECT_TRUE(dialogs.failures.empty());
+  EXPECT_EQ(dialogs.passwordQuestions, 0);
+}
+
+TEST_F(FormTest, ShowPrioritiesListsTheSourcesPriorities) {
+  CopySampleDatabases();
+  Click(Form().Button3);
+  const auto priorities =
+      QueryRows(settings.SourcePath, "SELECT priority FROM ticket GROUP BY priority;");
+  std::vector<std::string> expected{std::to_string(priorities.size())};
+  for (std::size_t i = 0; i < priorities.size() && i < 9; ++i) expected.push_back(priorities[i][0]);
+  EXPECT_EQ(LogLines(), expected);
+  EXPECT_TRUE(dialogs.failures.empty());
+}
+
+TEST_F(FormTest, TestLogsTheKindsOfTheTargetsFirstTicket) {
+  CopyFile(SharedFixture("trac/trac-1.6-sample.db"), settings.TargetPath);
+  Click(Form().Button2);
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("[0-5]( [0-5]){4}"))) << lines[0];
+  EXPECT_TRUE(dialogs.failures.empty());
+}
+
+TEST_F(FormTest, DiagnosticOnAMissingFolderFailsAndTheWindowGoesOn) {
+  settings.TargetPath = dir.File("no such folder/trac.db");
+  Click(Form().Button2);
+  ASSERT_EQ(dialogs.failures.size(), 1u);
+  EXPECT_NE(dialogs.failures[0].text.toStdString().find(settings.TargetPath), std::string::npos);
+  Click(Form().Button2);
+  EXPECT_EQ(dialogs.failures.size(), 2u);
+}

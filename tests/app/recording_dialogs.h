@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/modal_dialogs.h"
+
+// Dialogs that answer from a script and record what they were asked, so no
+// test waits on a modal dialog. Password questions beyond the script cancel.
+class TRecordingDialogs : public TModalDialogs {
+ public:
+  struct TFailure {
+    QString title;
+    QString text;
+  };
+
+  void ShowFailure(QWidget*, const QString& title, const QString& text) override {
+    failures.push_back({title, text});
+    if (onFailure) onFailure();
+  }
+
+  std::optional<std::string> AskInitialPassword(QWidget*) override {
+    ++passwordQuestions;
+    if (passwordAnswers.empty()) return std::nullopt;
+    std::optional<std::string> answer = passwordAnswers.front();
+    passwordAnswers.pop_front();
+    return answer;
+  }
+
+  std::vector<TFailure> failures;
+  std::function<void()> onFailure;  // called while the failure "is shown"
+  std::deque<std::optional<std::string>> passwordAnswers;
+  int passwordQuestions = 0;
+};
