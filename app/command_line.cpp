@@ -36,14 +36,14 @@ const std::array<TOptionSpec, 4> kOptions{{
      &TCommandLine::legacyEncoding},
 }};
 
-struct TCommandSpec {
+struct TCommandDescription {
   const char* name;
   const char* summary;
   std::vector<std::string_view> options;
   const char* details;
 };
 
-const std::array<TCommandSpec, 4> kCommands{{
+const std::array<TCommandDescription, 4> kCommands{{
     {"convert",
      "convert the CVSTrac database into the Trac database",
      {"--source", "--target", "--password-file", "--legacy-encoding"},
@@ -90,14 +90,14 @@ const TOptionSpec* FindOption(std::string_view name) {
   return nullptr;
 }
 
-const TCommandSpec* FindCommand(std::string_view name) {
-  for (const TCommandSpec& command : kCommands) {
+const TCommandDescription* FindCommand(std::string_view name) {
+  for (const TCommandDescription& command : kCommands) {
     if (name == command.name) return &command;
   }
   return nullptr;
 }
 
-bool Takes(const TCommandSpec& command, std::string_view option) {
+bool Takes(const TCommandDescription& command, std::string_view option) {
   return std::find(command.options.begin(), command.options.end(), option) != command.options.end();
 }
 
@@ -106,7 +106,7 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 // Reads one option at args[index], with its value, into `line`; returns the
 // index of the last argument it used.
 std::size_t ReadOption(const std::vector<std::string>& args, std::size_t index,
-                       const TCommandSpec& command, TCommandLine& line) {
+                       const TCommandDescription& command, TCommandLine& line) {
   const std::string& arg = args[index];
   const std::string_view name = OptionName(arg);
   const TOptionSpec* option = FindOption(name);
@@ -146,7 +146,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.help = true;
     return line;
   }
-  const TCommandSpec* command = FindCommand(args.front());
+  const TCommandDescription* command = FindCommand(args.front());
   if (command == nullptr) {
     if (FindOption(OptionName(args.front()))) {
       throw EUsageError("the command comes first: tracport COMMAND [OPTIONS]");
@@ -169,7 +169,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string HelpText(const std::string& commandName) {
-  const TCommandSpec* command = FindCommand(commandName);
+  const TCommandDescription* command = FindCommand(commandName);
   if (command == nullptr) {
     std::string text =
         "Usage: tracport [COMMAND [OPTIONS]]\n"
@@ -181,10 +181,10 @@ std::string HelpText(const std::string& commandName) {
         "\n"
         "\n"
         "Commands:\n";
-    for (const TCommandSpec& spec : kCommands) {
-      std::string name = spec.name;
+    for (const TCommandDescription& described : kCommands) {
+      std::string name = described.name;
       name.resize(13, ' ');
-      text += "  " + name + spec.summary + "\n";
+      text += "  " + name + described.summary + "\n";
     }
     text += "\nRun 'tracport COMMAND --help' for the options of a command.\n\n";
     return text + kExitStatus;
