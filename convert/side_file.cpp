@@ -63,14 +63,23 @@ void TSideFile::WriteLine(const std::string& text, const std::string& lineEnd) {
   std::size_t written = 0;
   while (written < line.size()) {
     const ssize_t n = write(fd_, line.data() + written, line.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno, path_);
-    }
+    if (n < 0 && errno == EINTR) continue;
     // write() makes no progress on a regular file only when something is wrong.
-    if (n == 0) Fail(EIO, path_);
+    if (n <= 0) FailWithinLine(n < 0 ? errno : EIO, written);
     written += static_cast<std::size_t>(n);
   }
+  complete_ += line.size();
+}
+
+void TSideFile::FailWithinLine(int error, std::size_t written) {
+  // A full disk may take the first part of a line and refuse the rest: cut
+  // that part off again, so the file ends with the last complete line.
+  // The write's own failure is the one to report, whatever the cut gives.
+  if (written > 0) {
+    const int ignored = ftruncate(fd_, static_cast<off_t>(complete_));
+    (void)ignored;
+  }
+  Fail(error, path_);
 }
 
 void TSideFile::Close() {

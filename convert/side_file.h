@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // A text file in the current directory that a stage writes line by line
@@ -22,6 +23,10 @@ class TSideFile {
   void Close();
 
  private:
+  // Throws for a write that failed after `written` bytes of its line.
+  [[noreturn]] void FailWithinLine(int error, std::size_t written);
+
   std::string path_;
   int fd_ = -1;
+  std::size_t complete_ = 0;  // bytes of the complete lines written so far
 };

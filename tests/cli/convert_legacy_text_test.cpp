@@ -105,8 +105,20 @@ TEST_F(LegacyTextRun, LegacyBytesReadAsWindows1252) {
             (TRows{{"caf\xC3\xA9 \xE2\x82\xAC 5", "one \xC2\x81tu", "jos\xC3\xA9"}}));
   // Two spellings of one version are one version.
   EXPECT_EQ(Target("SELECT name FROM version;"), (TRows{{"v\xC3\xA4"}}));
-  EXPECT_EQ(Target("SELECT author, text FROM wiki WHERE author <> 'trac';"),
+  EXPECT_EQ(Target("SELECT author, text FROM wiki WHERE name = 'WikiStart' AND author <> 'trac';"),
             (TRows{{"jos\xC3\xA9", "Wirklichkeit \xC3\xA4"}}));
+}
+
+// Two spellings of one name in different encodings are one name, as they
+// will be in Trac: one milestone, one page with its versions numbered on.
+TEST_F(LegacyTextRun, NamesInTwoEncodingsAreOneName) {
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(Target("SELECT name, description FROM milestone;"),
+            (TRows{{"Caf\xC3\xA9", "Release of Caf\xC3\xA9 by bob"}}));
+  EXPECT_EQ(Target("SELECT name, version, text FROM wiki WHERE author = 'bob' ORDER BY version;"),
+            (TRows{{"Caf\xC3\xA9", "1", "one"}, {"CAF\xC3\xA9", "2", "two"}}));
+  EXPECT_EQ(Target("SELECT description FROM ticket WHERE id = 2;"),
+            (TRows{{"\r\n\r\n=============\r\n\r\nna\xC3\xAFve"}}));
 }
 
 TEST_F(LegacyTextRun, AccountNamedInUtf8) {

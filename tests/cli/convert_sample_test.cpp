@@ -254,6 +254,136 @@ TEST_P(ConvertSample, SecondRunGivesTheSameResult) {
             std::stoll(wikiRows) + std::stoll(sample.SourceValue("SELECT count(*) FROM wiki;")));
 }
 
+// The whole log, line by line, worked out from the source apart from the code
+// under test: each stage's count, one line per enumeration, per ticket and
+// per change kept (numbered by its source row), in the source's row order.
+TEST_P(ConvertSample, LogHoldsEveryStageLineInOrder) {
+  const TConvertedSample sample(GetParam().fixture);
+  const TProcessResult result = sample.Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+
+  const auto lines = [&](const std::string& sql) {
+    std::string text;
+    for (const auto& row : QueryRows(sample.source(), sql)) text += row.at(0) + "\n";
+    return text;
+  };
+  const auto count = [&](const char* table) {
+    return sample.SourceValue(std::string("SELECT count(*) FROM ") + table + ";");
+  };
+  const std::string expected =
+      std::string(GetParam().versionLine) + "\n" +
+      "Config: " + count("config") + "\n" +
+      "Users: " + count("user") + "\n" +
+      "Enums: " + count("enums") + "\n" +
+      lines("SELECT type || ' ' || ifnull(idx, '') || ' ' || name || ' ' || value || ' ' || "
+            "ifnull(color, '') FROM enums ORDER BY rowid;") +
+      "chng " + count("chng") + "\n" +
+      "Tickets " + count("ticket") + "\n" +
+      lines("SELECT tn || ' ' || type || ' ' || status || ' ' || assignedto || ' ' || title "
+            "FROM ticket ORDER BY rowid;") +
+      lines("SELECT 'total versions ' || count(DISTINCT lower(version)) FROM ticket "
+            "WHERE trim(version) <> '';") +
+      "tktchng " + count("tktchng") + "\n" +
+      lines("SELECT number || ' ' || tn || ' ' || user || ' ' || field FROM (SELECT "
+            "row_number() OVER (ORDER BY rowid) AS number, tn, user, fieldid, CASE fieldid "
+            "WHEN 'assignedto' THEN 'owner' WHEN 'severity' THEN 'priority' "
+            "WHEN 'priority' THEN 'severity' WHEN 'subsystem' THEN 'component' "
+            "WHEN 'owner' THEN 'reporter' WHEN 'title' THEN 'summary' WHEN 'contact' THEN 'cc' "
+            "WHEN 'extra1' THEN 'platform' WHEN 'extra2' THEN 'found_in_build' "
+            "WHEN 'extra3' THEN 'customer_ref' WHEN 'remarks' THEN 'description' "
+            "ELSE fieldid END AS field FROM tktchng) "
+            "WHERE fieldid NOT IN ('derivedfrom', 'extra4', 'extra5') ORDER BY number;") +
+      "wiki " + count("wiki") + "\n" +
+      "Conversion Completed\n";
+  EXPECT_EQ(result.out, expected);
+}
+
+// Every row the run converts, compared with what the rules of the run make of
+// its source row, worked out in SQL on the source.
+TEST_P(ConvertSample, EveryConvertedRowFollowsFromItsSourceRow) {
+  const TConvertedSample sample(GetParam().fixture);
+  const TRows targetPages = sample.Target("SELECT lower(name), max(version) FROM wiki GROUP BY 1;");
+  ASSERT_EQ(sample.Run().exitCode, 0);
+  const std::string scale = std::to_string(GetParam().timeScale);
+  const auto sorted = [](TRows rows) {
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  const auto fromSource = [&](const std::string& sql) {
+    return sorted(QueryRows(sample.source(), sql));
+  };
+  const auto inTarget = [&](const std::string& sql) { return sorted(sample.Target(sql)); };
+
+  const char* const blanks = "char(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, "
+                             "18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32)";
+  EXPECT_EQ(
+      inTarget("SELECT id, type, time, changetime, component, severity, priority, owner, "
+               "reporter, cc, version, milestone, status, resolution, summary, description, "
+               "keywords FROM ticket;"),
+      fromSource(
+          "SELECT tn, ifnull(type, ''), origtime * " + scale + ", changetime * " + scale +
+          ", ifnull(subsystem, ''), "
+          "CASE WHEN CAST(priority AS INTEGER) <= 1 THEN 'Easy' "
+          "WHEN CAST(priority AS INTEGER) = 2 THEN 'Average' ELSE 'Hard' END, "
+          "CASE WHEN severity <= 1 THEN 'Critical' WHEN severity = 2 THEN 'High' "
+          "WHEN severity = 3 THEN 'Low' ELSE 'Trivial' END, "
+          "ifnull(assignedto, ''), ifnull(owner, ''), ifnull(contact, ''), ifnull(version, ''), "
+          "'', ifnull(status, ''), CASE status WHEN 'closed' THEN 'fixed' ELSE '' END, "
+          "ifnull(title, ''), ifnull(description, '') || CASE WHEN trim(ifnull(remarks, ''), " +
+          blanks +
+          ") = '' THEN ifnull(remarks, '') ELSE char(13, 10, 13, 10) || '=============' || "
+          "char(13, 10, 13, 10) || remarks END, '' FROM ticket;"));
+
+  EXPECT_EQ(inTarget("SELECT ticket, name, value FROM ticket_custom;"),
+            fromSource("SELECT tn, 'platform', ifnull(extra1, '') FROM ticket UNION ALL "
+                       "SELECT tn, 'found_in_build', ifnull(extra2, '') FROM ticket UNION ALL "
+                       "SELECT tn, 'customer_ref', ifnull(extra3, '') FROM ticket;"));
+
+  EXPECT_EQ(inTarget("SELECT ticket, time, author, field, oldvalue, newvalue FROM ticket_change;"),
+            fromSource(
+                "SELECT tn, (chngtime + (fieldid = 'remarks')) * " + scale +
+                ", ifnull(user, ''), CASE fieldid WHEN 'assignedto' THEN 'owner' "
+                "WHEN 'severity' THEN 'priority' WHEN 'priority' THEN 'severity' "
+                "WHEN 'subsystem' THEN 'component' WHEN 'owner' THEN 'reporter' "
+                "WHEN 'title' THEN 'summary' WHEN 'contact' THEN 'cc' "
+                "WHEN 'extra1' THEN 'platform' WHEN 'extra2' THEN 'found_in_build' "
+                "WHEN 'extra3' THEN 'customer_ref' WHEN 'remarks' THEN 'description' "
+                "ELSE fieldid END, ifnull(oldval, ''), ifnull(newval, '') FROM tktchng "
+                "WHERE fieldid NOT IN ('derivedfrom', 'extra4', 'extra5');"));
+
+  // Releases and events with a message, the first check-in of a name winning.
+  EXPECT_EQ(inTarget("SELECT name, due, completed, description FROM milestone;"),
+            fromSource(
+                "SELECT message, 0, date * " + scale +
+                ", CASE milestone WHEN 1 THEN 'Release of ' ELSE 'Milestone ' END || message || "
+                "' by ' || user || CASE WHEN trim(ifnull(branch, ''), " + blanks +
+                ") = '' THEN ifnull(branch, '') ELSE ' on branch ' || branch END FROM chng AS c "
+                "WHERE rowid = (SELECT min(rowid) FROM chng WHERE milestone IN (1, 2) AND "
+                "trim(message, " + blanks + ") <> '' AND lower(message) = lower(c.message));"));
+
+  EXPECT_EQ(inTarget("SELECT name, time, description FROM version;"),
+            fromSource("SELECT version, 0, '' FROM ticket AS t WHERE trim(version, " +
+                       std::string(blanks) +
+                       ") <> '' AND rowid = (SELECT min(rowid) FROM ticket "
+                       "WHERE lower(version) = lower(t.version));"));
+
+  // Revisions with an author, numbered on after the target's own pages.
+  std::map<std::string, long long> lastVersion;
+  for (const auto& row : targetPages) lastVersion[row.at(0)] = std::stoll(row.at(1));
+  TRows expectedRevisions;
+  for (const auto& row : QueryRows(sample.source(),
+                                   "SELECT name, lower(name), abs(invtime) * " + scale +
+                                       ", who, text, locked FROM wiki WHERE trim(who, " + blanks +
+                                       ") <> '' ORDER BY rowid;")) {
+    const long long version = ++lastVersion[row.at(1)];
+    expectedRevisions.push_back(
+        {row.at(0), std::to_string(version), row.at(2), row.at(3), row.at(4), row.at(5), "NULL"});
+  }
+  EXPECT_EQ(inTarget("SELECT name, version, time, author, text, readonly, comment FROM wiki "
+                     "WHERE author <> 'trac';"),
+            sorted(expectedRevisions));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Trac, ConvertSample,
     ::testing::Values(

@@ -1,10 +1,12 @@
 #include "convert/side_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 #include "convert/conversion_error.h"
@@ -91,17 +93,16 @@ TEST(SideFile, CloseTwiceIsHarmless) {
   EXPECT_NO_THROW(file.Close());
 }
 
-// Runs `action` in a child process that has given up root's rights (root
-// ignores the rights of files), and returns what it wrote to the pipe.
+// Runs `action` in a child process, so that what it changes of the process
+// (its rights, its limits) stays there, and returns what `action` returned.
 template <typename Action>
-std::string AsUnprivilegedUser(Action action) {
+std::string InChildProcess(Action action) {
   int channel[2];
   if (pipe(channel) != 0) return "pipe failed";
   const pid_t pid = fork();
   if (pid == 0) {
     close(channel[0]);
-    std::string result = "could not drop root's rights";
-    if (setgid(65534) == 0 && setuid(65534) == 0) result = action();
+    const std::string result = action();
     const ssize_t ignored = write(channel[1], result.data(), result.size());
     (void)ignored;
     _exit(0);
@@ -115,6 +116,16 @@ std::string AsUnprivilegedUser(Action action) {
   close(channel[0]);
   waitpid(pid, nullptr, 0);
   return result;
+}
+
+// Runs `action` in a child process that has given up root's rights (root
+// ignores the rights of files), and returns what it returned.
+template <typename Action>
+std::string AsUnprivilegedUser(Action action) {
+  return InChildProcess([&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) return std::string("could not drop root's rights");
+    return action();
+  });
 }
 
 TEST(SideFile, ReadOnlyFolderGivesFileAccessDenied) {
@@ -141,6 +152,27 @@ TEST(SideFile, FullDiskGivesDiskFull) {
             "Disk full: /dev/full");
   // A device is shared with the whole system: its rights are left alone.
   EXPECT_EQ(ModeOf("/dev/full"), modeBefore);
+}
+
+// A disk that fills up within a line takes its first part and refuses the
+// rest; the file still ends with the last complete line. A file size limit
+// makes a regular file behave so: a short write, then EFBIG (27).
+TEST(SideFile, LineCutShortByAFullDiskIsRemovedAgain) {
+  TTempDir dir;
+  const std::string path = dir.File("passwd");
+  const std::string message = InChildProcess([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{25, 25};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
+    return InOutErrorOf([&] {
+      TSideFile file(path, 0600);
+      file.WriteLine("alice:abc", "\n");
+      file.WriteLine("bob:defgh", "\n");
+      file.WriteLine("carol:ijk", "\n");
+    });
+  });
+  EXPECT_EQ(message, "I/O error 27: " + path);
+  EXPECT_EQ(ReadFile(path), "alice:abc\nbob:defgh\n");
 }
 
 }  // namespace
