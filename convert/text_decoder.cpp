@@ -31,8 +31,9 @@ class TIconv {
   bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
 
   // The UTF-8 of one byte alone, or empty text when iconv cannot convert it
-  // by itself (undefined in the encoding, or only part of a longer sequence).
-  std::string ConvertByte(unsigned char byte) {
+  // by itself (undefined in the encoding, or only part of a longer sequence;
+  // `partial` tells the second).
+  std::string ConvertByte(unsigned char byte, bool& partial) {
     iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
     char in = static_cast<char>(byte);
     char out[32];
@@ -40,8 +41,9 @@ class TIconv {
     char* outPtr = out;
     std::size_t inLeft = 1;
     std::size_t outLeft = sizeof out;
-    if (iconv(handle_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
-        inLeft != 0) {
+    const std::size_t converted = iconv(handle_, &inPtr, &inLeft, &outPtr, &outLeft);
+    partial = converted == static_cast<std::size_t>(-1) && errno == EINVAL;
+    if (converted == static_cast<std::size_t>(-1) || inLeft != 0) {
       return {};
     }
     // Flush whatever a stateful encoding still holds back.
@@ -116,7 +118,15 @@ TTextDecoder::TTextDecoder(const std::string& encoding) {
   }
   for (unsigned byte = 0; byte < 0x80; ++byte) legacy_[byte] = std::string(1, static_cast<char>(byte));
   for (unsigned byte = 0x80; byte < 0x100; ++byte) {
-    std::string utf8 = converter.ConvertByte(static_cast<unsigned char>(byte));
+    bool partial = false;
+    std::string utf8 = converter.ConvertByte(static_cast<unsigned char>(byte), partial);
+    // Stray bytes are read one at a time, which a multi-byte encoding would
+    // turn into the wrong characters without a word.
+    if (partial) {
+      throw std::invalid_argument("Legacy encoding \"" + encoding +
+                                  "\" has characters of several bytes: choose a single-byte "
+                                  "encoding");
+    }
     // Never drop a byte: one the encoding leaves undefined reads as Latin-1.
     if (utf8.empty() || !IsValidUtf8(utf8)) utf8 = TwoByteUtf8(byte);
     legacy_[byte] = std::move(utf8);

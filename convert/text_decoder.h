@@ -11,7 +11,8 @@
 // the same code, so nothing is ever dropped.
 class TTextDecoder {
  public:
-  // Throws std::invalid_argument when the system's iconv does not know `encoding`.
+  // Throws std::invalid_argument when the system's iconv does not know
+  // `encoding`, or when it is no single-byte encoding.
   explicit TTextDecoder(const std::string& encoding = "WINDOWS-1252");
 
   std::string ToUtf8(std::string_view bytes) const;

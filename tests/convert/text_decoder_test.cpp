@@ -73,13 +73,19 @@ TEST(TextDecoder, DefaultIsWindows1252) {
   EXPECT_EQ(TTextDecoder().ToUtf8("\x80\x81\xE9"), "\xE2\x82\xAC\xC2\x81\xC3\xA9");
 }
 
-TEST(TextDecoder, UnknownEncodingThrowsNamingIt) {
-  try {
-    TTextDecoder decoder("NO-SUCH-CHARSET-42");
-    FAIL() << "no exception";
-  } catch (const std::invalid_argument& error) {
-    EXPECT_NE(std::string(error.what()).find("NO-SUCH-CHARSET-42"), std::string::npos)
-        << error.what();
+TEST(TextDecoder, RefusesEncodingsItCannotReadByteByByte) {
+  // Unknown to iconv, or with characters of several bytes (a lone lead byte
+  // of these is an incomplete character).
+  for (const char* encoding : {"NO-SUCH-CHARSET-42", "GBK", "SHIFT_JIS", "UTF-16"}) {
+    try {
+      TTextDecoder decoder(encoding);
+      ADD_FAILURE() << "no exception for " << encoding;
+    } catch (const std::invalid_argument& error) {
+      EXPECT_NE(std::string(error.what()).find(encoding), std::string::npos) << error.what();
+    }
+  }
+  for (const char* encoding : {"ISO-8859-2", "KOI8-R", "CP437", "WINDOWS-1252"}) {
+    EXPECT_NO_THROW(TTextDecoder decoder(encoding)) << encoding;
   }
 }
 
@@ -98,7 +104,7 @@ TEST(TextDecoder, OutputIsAlwaysValidUtf8) {
     for (int j = 0; j < length; ++j) text += static_cast<char>(byte(random));
     inputs.push_back(text);
   }
-  for (const char* encoding : {"WINDOWS-1252", "ISO-8859-2", "KOI8-R", "UTF-8"}) {
+  for (const char* encoding : {"WINDOWS-1252", "ISO-8859-2", "KOI8-R", "CP437"}) {
     const TTextDecoder decoder(encoding);
     for (const std::string& input : inputs) {
       const std::string result = decoder.ToUtf8(input);
