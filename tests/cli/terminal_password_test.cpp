@@ -59,12 +59,24 @@ class TTerminalRun {
     }
   }
 
-  // Reads what is left and returns the exit status.
+  // Reads what is left and returns the exit status. A program that is still
+  // running ten seconds after its output stopped (waiting for an entry that
+  // never comes) is killed, so the test fails instead of hanging.
   int Finish() {
     while (ReadSome()) {
     }
     int status = 0;
-    waitpid(pid_, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    pid_t ended = 0;
+    while ((ended = waitpid(pid_, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      usleep(10000);
+    }
+    if (ended == 0) {
+      ADD_FAILURE() << "tracport did not end; the screen shows:\n" << screen_;
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
     exited_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
