@@ -31,8 +31,9 @@ const std::array<TOptionSpec, 4> kOptions{{
      "                          (its line end, LF or CRLF, is not part of it)",
      &TCommandLine::passwordFile},
     {"--legacy-encoding", "NAME",
-     "how source bytes that are not UTF-8 are read, any name\n"
-     "                          iconv knows (default: WINDOWS-1252)",
+     "how source bytes that are not UTF-8 are read: any\n"
+     "                          single-byte encoding iconv knows (default:\n"
+     "                          WINDOWS-1252)",
      &TCommandLine::legacyEncoding},
 }};
 
@@ -76,7 +77,7 @@ const std::array<TCommandDescription, 4> kCommands{{
 const char* const kExitStatus =
     "Exit status: 0 done, 1 the command failed (the message is on standard\n"
     "error), 2 refused: a usage error, a named file that does not exist, no\n"
-    "initial password or an unknown legacy encoding.\n";
+    "initial password or an unknown or multi-byte legacy encoding.\n";
 
 bool IsHelp(std::string_view arg) { return arg == "-h" || arg == "--help"; }
 

@@ -9,6 +9,7 @@
 #include "app/console_log.h"
 #include "app/diagnostics.h"
 #include "app/password_input.h"
+#include "app/single_byte_encoding.h"
 #include "app/usage_error.h"
 #include "convert/conversion_settings.h"
 #include "convert/run_conversion.h"
@@ -33,6 +34,11 @@ void RequireKnownEncoding(const std::string& encoding) {
     TTextDecoder decoder(encoding);
   } catch (const std::invalid_argument& unknown) {
     throw EUsageError(unknown.what());
+  }
+  if (!IsSingleByteEncoding(encoding)) {
+    throw EUsageError("legacy encoding \"" + encoding +
+                      "\" is not a single-byte encoding: bytes that are not UTF-8 are read "
+                      "one at a time; nothing was opened");
   }
 }
 

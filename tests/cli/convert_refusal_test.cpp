@@ -59,6 +59,20 @@ TEST(ConvertRefusal, NothingIsOpenedOrCreated) {
        "",
        "tracport: Unknown legacy encoding \"NO-SUCH-CHARSET\": the system's iconv does not "
        "support it\n"},
+      // Each byte that is not UTF-8 is read on its own: an encoding whose
+      // bytes start longer sequences would turn every character into others.
+      {"a multi-byte legacy encoding",
+       {"convert", "--password-file", "pw", "--legacy-encoding", "EUC-JP"},
+       "secret\n",
+       "",
+       "tracport: legacy encoding \"EUC-JP\" is not a single-byte encoding: bytes that are not "
+       "UTF-8 are read one at a time; nothing was opened\n"},
+      {"UTF-16 as the legacy encoding",
+       {"convert", "--password-file", "pw", "--legacy-encoding=UTF-16"},
+       "secret\n",
+       "",
+       "tracport: legacy encoding \"UTF-16\" is not a single-byte encoding: bytes that are not "
+       "UTF-8 are read one at a time; nothing was opened\n"},
       // Checked before the password is asked for.
       {"an unknown legacy encoding and no password",
        {"convert", "--legacy-encoding=LATIN-99"},
