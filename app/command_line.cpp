@@ -143,11 +143,15 @@ bool WantsCommandLine(const std::vector<std::string>& args) {
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   TCommandLine line;
-  if (args.empty() || IsHelp(args.front())) {
-    line.help = true;
+  // Help wins over every other argument, so a half-typed line still shows
+  // it: the command's help after a command, else the program's.
+  line.help = args.empty() ||
+              std::any_of(args.begin(), args.end(), [](const std::string& a) { return IsHelp(a); });
+  const TCommandDescription* command = args.empty() ? nullptr : FindCommand(args.front());
+  if (line.help) {
+    if (command != nullptr) line.command = command->name;
     return line;
   }
-  const TCommandDescription* command = FindCommand(args.front());
   if (command == nullptr) {
     if (FindOption(OptionName(args.front()))) {
       throw EUsageError("the command comes first: tracport COMMAND [OPTIONS]");
@@ -155,11 +159,6 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     throw EUsageError("unknown command " + Quoted(args.front()) + "; see tracport --help");
   }
   line.command = command->name;
-  // Help wins over every other argument, so a half-typed line still shows it.
-  if (std::any_of(args.begin() + 1, args.end(), [](const std::string& a) { return IsHelp(a); })) {
-    line.help = true;
-    return line;
-  }
   for (std::size_t index = 1; index < args.size(); ++index) {
     if (args[index].rfind("-", 0) != 0) {
       throw EUsageError("unexpected argument " + Quoted(args[index]));
