@@ -59,6 +59,8 @@ class TEchoOff {
       previous_[Slot(signalNumber)] = std::signal(signalNumber, RestoreTerminalAndDie);
     }
     previousStop_ = std::signal(SIGTSTP, RestoreTerminalAndStop);
+    // Started with Ctrl-Z ignored, it stays ignored.
+    if (previousStop_ == SIG_IGN) std::signal(SIGTSTP, SIG_IGN);
     echoIsOff = tcsetattr(STDIN_FILENO, TCSAFLUSH, &silentTerminal) == 0;
   }
   ~TEchoOff() {
