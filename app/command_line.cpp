@@ -31,8 +31,9 @@ const std::array<TOptionSpec, 4> kOptions{{
      "                          (its line end, LF or CRLF, is not part of it)",
      &TCommandLine::passwordFile},
     {"--legacy-encoding", "NAME",
-     "how source bytes that are not UTF-8 are read, any name\n"
-     "                          iconv knows (default: WINDOWS-1252)",
+     "how source bytes that are not UTF-8 are read: any\n"
+     "                          single-byte encoding iconv knows (default:\n"
+     "                          WINDOWS-1252)",
      &TCommandLine::legacyEncoding},
 }};
 
@@ -76,7 +77,7 @@ const std::array<TCommandDescription, 4> kCommands{{
 const char* const kExitStatus =
     "Exit status: 0 done, 1 the command failed (the message is on standard\n"
     "error), 2 refused: a usage error, a named file that does not exist, no\n"
-    "initial password or an unknown legacy encoding.\n";
+    "initial password or an unknown or multi-byte legacy encoding.\n";
 
 bool IsHelp(std::string_view arg) { return arg == "-h" || arg == "--help"; }
 
@@ -142,11 +143,15 @@ bool WantsCommandLine(const std::vector<std::string>& args) {
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   TCommandLine line;
-  if (args.empty() || IsHelp(args.front())) {
-    line.help = true;
+  // Help wins over every other argument, so a half-typed line still shows
+  // it: the command's help after a command, else the program's.
+  line.help = args.empty() ||
+              std::any_of(args.begin(), args.end(), [](const std::string& a) { return IsHelp(a); });
+  const TCommandDescription* command = args.empty() ? nullptr : FindCommand(args.front());
+  if (line.help) {
+    if (command != nullptr) line.command = command->name;
     return line;
   }
-  const TCommandDescription* command = FindCommand(args.front());
   if (command == nullptr) {
     if (FindOption(OptionName(args.front()))) {
       throw EUsageError("the command comes first: tracport COMMAND [OPTIONS]");
@@ -154,11 +159,6 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     throw EUsageError("unknown command " + Quoted(args.front()) + "; see tracport --help");
   }
   line.command = command->name;
-  // Help wins over every other argument, so a half-typed line still shows it.
-  if (std::any_of(args.begin() + 1, args.end(), [](const std::string& a) { return IsHelp(a); })) {
-    line.help = true;
-    return line;
-  }
   for (std::size_t index = 1; index < args.size(); ++index) {
     if (args[index].rfind("-", 0) != 0) {
       throw EUsageError("unexpected argument " + Quoted(args[index]));

@@ -19,6 +19,7 @@ constexpr int kTerminalTries = 3;
 // The terminal settings to put back when a signal ends the program while
 // echo is off, so the shell is not left without echo.
 termios savedTerminal;
+termios silentTerminal;
 volatile std::sig_atomic_t echoIsOff = 0;
 constexpr int kRestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -28,18 +29,39 @@ extern "C" void RestoreTerminalAndDie(int signalNumber) {
   std::raise(signalNumber);
 }
 
+// Ctrl-Z at the prompt: the shell gets its terminal back with echo, and the
+// shell's settings (echo on) are what the program finds when it is brought
+// back with fg, so echo goes off again before the entry goes on.
+extern "C" void RestoreTerminalAndStop(int signalNumber) {
+  const int savedErrno = errno;
+  if (echoIsOff) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+  std::signal(signalNumber, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, signalNumber);
+  // The signal is held while its handler runs: let it through to stop here.
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  std::raise(signalNumber);
+  std::signal(signalNumber, RestoreTerminalAndStop);
+  if (echoIsOff) tcsetattr(STDIN_FILENO, TCSAFLUSH, &silentTerminal);
+  errno = savedErrno;
+}
+
 // Turns the echo of standard input (a terminal) off for its lifetime.
 class TEchoOff {
  public:
   TEchoOff() {
     if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
-    termios silent = savedTerminal;
-    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    silent.c_lflag |= ECHONL;
+    silentTerminal = savedTerminal;
+    silentTerminal.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    silentTerminal.c_lflag |= ECHONL;
     for (int signalNumber : kRestoringSignals) {
       previous_[Slot(signalNumber)] = std::signal(signalNumber, RestoreTerminalAndDie);
     }
-    echoIsOff = tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent) == 0;
+    previousStop_ = std::signal(SIGTSTP, RestoreTerminalAndStop);
+    // Started with Ctrl-Z ignored, it stays ignored.
+    if (previousStop_ == SIG_IGN) std::signal(SIGTSTP, SIG_IGN);
+    echoIsOff = tcsetattr(STDIN_FILENO, TCSAFLUSH, &silentTerminal) == 0;
   }
   ~TEchoOff() {
     if (echoIsOff) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
@@ -49,6 +71,7 @@ class TEchoOff {
         std::signal(signalNumber, previous_[Slot(signalNumber)]);
       }
     }
+    if (previousStop_ != SIG_ERR) std::signal(SIGTSTP, previousStop_);
   }
   TEchoOff(const TEchoOff&) = delete;
   TEchoOff& operator=(const TEchoOff&) = delete;
@@ -61,6 +84,7 @@ class TEchoOff {
     return 0;
   }
   void (*previous_[std::size(kRestoringSignals)])(int) = {SIG_ERR, SIG_ERR, SIG_ERR, SIG_ERR};
+  void (*previousStop_)(int) = SIG_ERR;
 };
 
 // One line of standard input without its line end, read byte by byte so

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -58,6 +59,20 @@ TEST(ConvertRefusal, NothingIsOpenedOrCreated) {
        "",
        "tracport: Unknown legacy encoding \"NO-SUCH-CHARSET\": the system's iconv does not "
        "support it\n"},
+      // Each byte that is not UTF-8 is read on its own: an encoding whose
+      // bytes start longer sequences would turn every character into others.
+      {"a multi-byte legacy encoding",
+       {"convert", "--password-file", "pw", "--legacy-encoding", "EUC-JP"},
+       "secret\n",
+       "",
+       "tracport: Legacy encoding \"EUC-JP\" has characters of several bytes: choose a "
+       "single-byte encoding\n"},
+      {"UTF-16 as the legacy encoding",
+       {"convert", "--password-file", "pw", "--legacy-encoding=UTF-16"},
+       "secret\n",
+       "",
+       "tracport: Legacy encoding \"UTF-16\" has characters of several bytes: choose a "
+       "single-byte encoding\n"},
       // Checked before the password is asked for.
       {"an unknown legacy encoding and no password",
        {"convert", "--legacy-encoding=LATIN-99"},
@@ -148,4 +163,23 @@ TEST(ConvertPassword, AcceptedFromFileOrStandardInput) {
     EXPECT_EQ(result.err,
               "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database.\n");
   }
+}
+
+// CI runs the tests without standard input of their own: the password the
+// test hands over must still be what the program reads.
+TEST(ConvertPassword, ReachesTheProgramWhenTheTestsHaveNoStandardInput) {
+  TTempDir dir;
+  WriteFile(dir.File("devel.db"), "this is no database, just text of some length\n");
+  CopyFile(SharedFixture("trac/trac-0.11-init.db"), dir.File("trac.db"));
+  const int savedInput = dup(STDIN_FILENO);
+  ASSERT_GE(savedInput, 0);
+  close(STDIN_FILENO);
+  const TProcessResult result = RunTracport(
+      {"convert", "--source", dir.File("devel.db"), "--target", dir.File("trac.db")}, "secret\n",
+      dir.path());
+  dup2(savedInput, STDIN_FILENO);
+  close(savedInput);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_EQ(result.err,
+            "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database.\n");
 }

@@ -15,15 +15,16 @@
 
 namespace {
 
-// tracport on a pseudo-terminal: its standard input, output and error are
-// the terminal, as when an administrator runs it by hand.
+// tracport (or another program) on a pseudo-terminal: its standard input,
+// output and error are the terminal, as when an administrator runs it by hand.
 class TTerminalRun {
  public:
-  explicit TTerminalRun(const std::vector<std::string>& args, const std::string& workingDir) {
+  explicit TTerminalRun(const std::vector<std::string>& args, const std::string& workingDir,
+                        const char* program = TRACPORT_EXE) {
     pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
     if (pid_ == 0) {
       if (chdir(workingDir.c_str()) != 0) _exit(127);
-      std::vector<char*> argv{const_cast<char*>(TRACPORT_EXE)};
+      std::vector<char*> argv{const_cast<char*>(program)};
       for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
       argv.push_back(nullptr);
       execv(argv[0], argv.data());
@@ -59,12 +60,24 @@ class TTerminalRun {
     }
   }
 
-  // Reads what is left and returns the exit status.
+  // Reads what is left and returns the exit status. A program that is still
+  // running ten seconds after its output stopped (waiting for an entry that
+  // never comes) is killed, so the test fails instead of hanging.
   int Finish() {
     while (ReadSome()) {
     }
     int status = 0;
-    waitpid(pid_, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    pid_t ended = 0;
+    while ((ended = waitpid(pid_, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      usleep(10000);
+    }
+    if (ended == 0) {
+      ADD_FAILURE() << "tracport did not end; the screen shows:\n" << screen_;
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
     exited_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -163,4 +176,33 @@ TEST(TerminalPassword, InterruptAtThePromptRestoresTheEcho) {
   run.Type("\x03");
   EXPECT_EQ(run.Finish(), 128 + SIGINT);
   EXPECT_TRUE(run.Echoes());
+}
+
+// Stopped with Ctrl-Z at the prompt and brought back with fg from a shell
+// with job control: the shell gets its terminal with echo, and the entry
+// after fg is still not echoed.
+TEST(TerminalPassword, StoppedAndContinuedAtThePromptStillDoesNotEcho) {
+  TTempDir dir;
+  std::string command;
+  for (const std::string& arg : ConvertArgs(dir)) command += " '" + arg + "'";
+  TTerminalRun shell({"-i"}, dir.path(), "/bin/sh");
+  ASSERT_TRUE(shell.started());
+  shell.Type(std::string("'") + TRACPORT_EXE + "'" + command + "\n");
+  ASSERT_TRUE(shell.WaitFor(kAsk)) << shell.screen();
+  shell.Type("\x1a");
+  ASSERT_TRUE(shell.WaitFor("Stopped")) << shell.screen();
+  EXPECT_TRUE(shell.Echoes());
+  shell.Type("fg\n");
+  // Echo goes off again once tracport runs on; type only then, as a person
+  // does who sees the program back.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (shell.Echoes() && std::chrono::steady_clock::now() < deadline) usleep(10000);
+  ASSERT_FALSE(shell.Echoes()) << shell.screen();
+  shell.Type("Geheim1\n");
+  ASSERT_TRUE(shell.WaitFor(kRepeat)) << shell.screen();
+  shell.Type("Geheim1\n");
+  ASSERT_TRUE(shell.WaitFor("file is not a database.")) << shell.screen();
+  shell.Type("exit 0\n");
+  EXPECT_EQ(shell.Finish(), 0);
+  EXPECT_EQ(shell.screen().find("Geheim"), std::string::npos) << shell.screen();
 }

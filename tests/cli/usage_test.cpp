@@ -41,6 +41,9 @@ TEST(CommandLineHelp, CommandHelpListsTheOptionsOfThatCommand) {
       {{"test", "-h"}, {"Usage: tracport test", "--target FILE"}, {"--source", "--password"}},
       {{"priorities", "--help"}, {"--source FILE"}, {"--target", "--password"}},
       {{"md5", "--help"}, {"Usage: tracport md5\n"}, {"--source", "--target"}},
+      // Without a command in front, the program's help.
+      {{"convrt", "--help"}, {"Usage: tracport [COMMAND [OPTIONS]]"}, {}},
+      {{"--source", "x.db", "-h"}, {"Usage: tracport [COMMAND [OPTIONS]]"}, {}},
   };
   for (const TCase& c : cases) {
     const TProcessResult result = RunTracport(c.args);

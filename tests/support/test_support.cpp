@@ -125,7 +125,12 @@ TProcessResult RunProcess(const std::vector<std::string>& args, const std::strin
     dup2(inPipe[0], 0);
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
-    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+    // When the test itself runs without standard input (or output), a pipe
+    // may have been given one of the fds 0 to 2: it is in place now, so only
+    // the fds above them are closed.
+    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
+      if (fd > 2) close(fd);
+    }
     if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(127);
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
