@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "db/ascii_case.h"
 #include "digest/md5.h"
 #include "tests/support/test_support.h"
 
@@ -124,9 +124,7 @@ TEST_F(LegacyTextRun, NamesInTwoEncodingsAreOneName) {
 TEST_F(LegacyTextRun, AccountNamedInUtf8) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::string id = "jos\xC3\xA9";
-  std::string hex = DigestToHex(DigestOfText(id + ":trac:" + kPassword));
-  std::transform(hex.begin(), hex.end(), hex.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  const std::string hex = AsciiLower(DigestToHex(DigestOfText(id + ":trac:" + kPassword)));
   EXPECT_EQ(ReadFile(dir.File("passwd")), id + ":trac:" + hex + "\n");
   EXPECT_EQ(Target("SELECT name, value FROM session_attribute WHERE sid = '" + id +
                    "' ORDER BY name;"),

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "db/ascii_case.h"
 #include "digest/md5.h"
 #include "tests/support/test_support.h"
 
@@ -144,8 +145,7 @@ TEST_P(ConvertSample, UsersGetPermissionsSessionsAndDigestPasswords) {
   std::string expectedPasswd;
   for (const auto& row : QueryRows(sample.source(), "SELECT id FROM user ORDER BY rowid;")) {
     const std::string a1 = row[0] + ":trac:" + kPassword;
-    std::string hex = DigestToHex(DigestOfText(a1));
-    std::transform(hex.begin(), hex.end(), hex.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string hex = AsciiLower(DigestToHex(DigestOfText(a1)));
     expectedPasswd += row[0] + ":trac:" + hex + "\n";
   }
   EXPECT_EQ(ReadFile(sample.SideFile("passwd")), expectedPasswd);
