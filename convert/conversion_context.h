@@ -8,6 +8,7 @@
 
 #include "convert/conversion_settings.h"
 #include "convert/log.h"
+#include "convert/run_summary.h"
 #include "convert/text_decoder.h"
 #include "db/sqlite_database.h"
 #include "db/sqlite_table.h"
@@ -62,6 +63,7 @@ class TConversionContext {
   std::array<TCustomFieldSlot, 5> CustomFieldSlot;
   std::string EarliestTicketTime;
   TTargetSchema targetSchema;
+  TRunSummary summary;
 
   const std::string& InitialPassword() const { return settings.InitialPassword; }
 
