@@ -84,3 +84,19 @@ TEST(CommandLineUsage, MistakesAreRefusedWithOneLine) {
     EXPECT_EQ(result.err, c.message);
   }
 }
+
+#if !TRACPORT_WINDOW
+// A build for the console alone has no window to open: without a command it
+// says so in one line that names the command line, whatever the display.
+TEST(ConsoleOnlyBuild, WithoutCommandPointsToTheCommandLine) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"-platform", "offscreen"}}) {
+    const TProcessResult result = RunTracport(args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "tracport: this build has no window; 'tracport convert' converts on the command "
+              "line ('tracport --help' lists the commands)\n");
+  }
+}
+#endif

@@ -1,10 +1,10 @@
-#include "app/password_input.h"
+#include "app/console/password_input.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/usage_error.h"
+#include "app/console/usage_error.h"
 #include "tests/support/test_support.h"
 
 // Only the line end goes: other carriage returns and blanks are part of the

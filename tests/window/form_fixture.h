@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/main_form.h"
-#include "tests/app/recording_dialogs.h"
+#include "app/window/main_form.h"
 #include "tests/support/test_support.h"
+#include "tests/window/recording_dialogs.h"
 
 // A TForm1 on "devel.db" and "trac.db" in a fresh temporary folder, with
 // recording dialogs. The window is made and shown on first use, so a test can

@@ -1,4 +1,4 @@
-#include "app/memo_log.h"
+#include "app/window/memo_log.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>

@@ -1,11 +1,11 @@
-#include "app/command_line.h"
+#include "app/console/command_line.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
 
-#include "app/usage_error.h"
+#include "app/console/usage_error.h"
 #include "convert/conversion_settings.h"
 
 namespace {

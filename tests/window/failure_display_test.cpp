@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <stdexcept>
 
-#include "app/event_handler.h"
-#include "app/qt_modal_dialogs.h"
-#include "tests/app/recording_dialogs.h"
+#include "app/window/event_handler.h"
+#include "app/window/qt_modal_dialogs.h"
+#include "tests/window/recording_dialogs.h"
 
 TEST(RunEventHandler, ShowsTheMessageOnceWithAPeriodAfterCodesAboveIt) {
   const struct {

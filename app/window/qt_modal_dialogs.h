@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/modal_dialogs.h"
+#include "app/window/modal_dialogs.h"
 
 class QMessageBox;
 

@@ -1,4 +1,4 @@
-#include "app/diagnostics.h"
+#include "app/console/diagnostics.h"
 
 #include <cctype>
 #include <string>

@@ -1,10 +1,10 @@
-#include "app/event_handler.h"
+#include "app/window/event_handler.h"
 
 #include <QCoreApplication>
 #include <QString>
 #include <exception>
 
-#include "app/modal_dialogs.h"
+#include "app/window/modal_dialogs.h"
 #include "convert/conversion_settings.h"
 
 void RunEventHandler(QWidget* window, TModalDialogs& dialogs,

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "digest/md5.h"
-#include "tests/app/form_fixture.h"
+#include "tests/window/form_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/memo_log.h"
+#include "app/window/memo_log.h"
 #include "convert/conversion_settings.h"
 
 class QPlainTextEdit;

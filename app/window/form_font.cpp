@@ -1,4 +1,4 @@
-#include "app/form_font.h"
+#include "app/window/form_font.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "app/outer_geometry.h"
+#include "app/window/outer_geometry.h"
 
 #include <QEvent>
 #include <QObject>

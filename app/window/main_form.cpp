@@ -1,15 +1,15 @@
-#include "app/main_form.h"
+#include "app/window/main_form.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <array>
 #include <optional>
 
-#include "app/diagnostics.h"
-#include "app/event_handler.h"
-#include "app/form_font.h"
-#include "app/modal_dialogs.h"
-#include "app/outer_geometry.h"
+#include "app/console/diagnostics.h"
+#include "app/window/event_handler.h"
+#include "app/window/form_font.h"
+#include "app/window/modal_dialogs.h"
+#include "app/window/outer_geometry.h"
 #include "convert/run_conversion.h"
 
 TForm1* Form1 = nullptr;

@@ -6,9 +6,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include "app/form_font.h"
-#include "app/memo_log.h"
-#include "tests/app/form_fixture.h"
+#include "app/window/form_font.h"
+#include "app/window/memo_log.h"
+#include "tests/window/form_fixture.h"
 
 TEST_F(FormTest, WindowAndControlsAtTheirDesignedPlaces) {
   TForm1& form = Form();

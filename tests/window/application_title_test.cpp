@@ -1,4 +1,4 @@
-#include "app/application_title.h"
+#include "app/window/application_title.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/password_dialog.h"
+#include "app/window/password_dialog.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

@@ -1,15 +1,15 @@
-#include "app/console_main.h"
+#include "app/console/console_main.h"
 
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/command_line.h"
-#include "app/console_log.h"
-#include "app/diagnostics.h"
-#include "app/password_input.h"
-#include "app/usage_error.h"
+#include "app/console/command_line.h"
+#include "app/console/console_log.h"
+#include "app/console/diagnostics.h"
+#include "app/console/password_input.h"
+#include "app/console/usage_error.h"
 #include "convert/conversion_settings.h"
 #include "convert/run_conversion.h"
 #include "convert/text_decoder.h"
@@ -90,4 +90,12 @@ int RunCommandLine(const std::vector<std::string>& args) {
     return 1;
   }
   return 0;
+}
+
+int ReportNoWindow() {
+  std::fputs(
+      "tracport: this build has no window; 'tracport convert' converts on the command line "
+      "('tracport --help' lists the commands)\n",
+      stderr);
+  return 2;
 }

@@ -1,4 +1,4 @@
-#include "app/console_log.h"
+#include "app/console/console_log.h"
 
 #include <cstdio>
 

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/main_form.h"
-#include "tests/app/recording_dialogs.h"
+#include "app/window/main_form.h"
 #include "tests/support/test_support.h"
+#include "tests/window/recording_dialogs.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -1,8 +1,8 @@
-#include "app/qt_modal_dialogs.h"
+#include "app/window/qt_modal_dialogs.h"
 
 #include <QMessageBox>
 
-#include "app/password_dialog.h"
+#include "app/window/password_dialog.h"
 
 std::unique_ptr<QMessageBox> MakeFailureBox(QWidget* parent, const QString& title,
                                             const QString& text) {

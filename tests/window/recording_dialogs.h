@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/modal_dialogs.h"
+#include "app/window/modal_dialogs.h"
 
 // Dialogs that answer from a script and record what they were asked, so no
 // test waits on a modal dialog. Password questions beyond the script cancel.

@@ -1,13 +1,13 @@
-#include "app/window_main.h"
+#include "app/window/window_main.h"
 
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/application_title.h"
-#include "app/display_check.h"
-#include "app/main_form.h"
-#include "app/qt_modal_dialogs.h"
+#include "app/window/application_title.h"
+#include "app/window/display_check.h"
+#include "app/window/main_form.h"
+#include "app/window/qt_modal_dialogs.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/password_input.h"
+#include "app/console/password_input.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/usage_error.h"
+#include "app/console/usage_error.h"
 
 namespace {
 

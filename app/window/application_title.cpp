@@ -1,4 +1,4 @@
-#include "app/application_title.h"
+#include "app/window/application_title.h"
 
 QString ApplicationTitle(const QString& executablePath) {
   QString name = executablePath.mid(executablePath.lastIndexOf(QLatin1Char('/')) + 1);
