@@ -1,18 +1,12 @@
 #include "convert/text_utils.h"
 
+#include <charconv>
 #include <limits>
+#include <system_error>
 
 namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-int DigitValue(char c, int base) {
-  int value = -1;
-  if (c >= '0' && c <= '9') value = c - '0';
-  else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-  return value < base ? value : -1;
-}
 
 }  // namespace
 
@@ -48,16 +42,18 @@ std::optional<std::int32_t> ReadInt32(std::string_view text) {
     base = 16;
     pos += 2;
   }
-  if (pos >= text.size()) return std::nullopt;
 
-  const std::int64_t limit = negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
-                                      : std::numeric_limits<std::int32_t>::max();
-  std::int64_t magnitude = 0;
-  for (; pos < text.size(); ++pos) {
-    int digit = DigitValue(text[pos], base);
-    if (digit < 0) return std::nullopt;
-    magnitude = magnitude * base + digit;
-    if (magnitude > limit) return std::nullopt;
-  }
-  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  // The digits alone, read without a sign of their own: an unsigned reading
+  // takes no second sign.
+  const std::string_view digits = text.substr(pos);
+  std::uint64_t magnitude = 0;
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, magnitude, base);
+  if (error != std::errc() || stop != end) return std::nullopt;
+
+  const std::uint64_t limit =
+      negative ? std::uint64_t{1} << 31 : std::uint64_t{std::numeric_limits<std::int32_t>::max()};
+  if (magnitude > limit) return std::nullopt;
+  const std::int64_t value = static_cast<std::int64_t>(magnitude);
+  return static_cast<std::int32_t>(negative ? -value : value);
 }

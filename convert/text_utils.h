@@ -15,4 +15,10 @@ bool HasCharAboveSpace(std::string_view text);
 // optional sign, then decimal digits, or hexadecimal digits introduced by
 // "$", "x" or "0x" (either case of the x), and nothing after them. Empty
 // when the text has another form or the number leaves the 32-bit range.
+//
+// This is not ReadWholeNumber (db/whole_number.h) on purpose: the ticket
+// positions and the change times it reads have always been taken in these
+// wider forms and within 32 bits, and a source that holds " 3" or "$1F"
+// converts as it always did. Values bound into the target go through
+// ReadWholeNumber instead.
 std::optional<std::int32_t> ReadInt32(std::string_view text);
