@@ -1,7 +1,7 @@
 #include "convert/custom_field_names.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 #include <string_view>
 
 #include "db/ascii_case.h"
@@ -9,19 +9,20 @@
 namespace {
 
 // Names Trac keeps for its own query arguments and standard ticket fields.
-constexpr std::array<std::string_view, 30> kReservedNames{
-    "report",   "order",       "desc",     "group",     "groupdesc", "col",
-    "row",      "format",      "max",      "page",      "verbose",   "comment",
-    "or",       "id",          "time",     "changetime", "owner",    "reporter",
-    "cc",       "summary",     "description", "keywords", "type",    "status",
-    "priority", "milestone",   "component", "version",  "severity",  "resolution",
+constexpr std::string_view kReservedNames[] = {
+    "report",   "order",     "desc",        "group",      "groupdesc", "col",
+    "row",      "format",    "max",         "page",       "verbose",   "comment",
+    "or",       "id",        "time",        "changetime", "owner",     "reporter",
+    "cc",       "summary",   "description", "keywords",   "type",      "status",
+    "priority", "milestone", "component",   "version",    "severity",  "resolution",
 };
 
 bool IsLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
 bool IsNameChar(char c) { return IsLowerLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
 
 bool IsReserved(std::string_view name) {
-  return std::find(kReservedNames.begin(), kReservedNames.end(), name) != kReservedNames.end();
+  return std::find(std::begin(kReservedNames), std::end(kReservedNames), name) !=
+         std::end(kReservedNames);
 }
 
 // ^[a-z][a-z0-9_]+$ and not reserved.

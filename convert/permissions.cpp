@@ -1,7 +1,5 @@
 #include "convert/permissions.h"
 
-#include <array>
-
 #include "convert/conversion_context.h"
 
 namespace {
@@ -13,35 +11,29 @@ const char* const kGrantOnce =
     "INSERT INTO permission (username, action) SELECT ?, ? WHERE NOT EXISTS "
     "(SELECT 1 FROM permission WHERE username = ? AND action = ?);";
 
-constexpr std::array<const char*, 16> kAnonymousActions{
-    "LOG_VIEW",      "FILE_VIEW",     "WIKI_VIEW",       "WIKI_CREATE",
-    "WIKI_MODIFY",   "SEARCH_VIEW",   "REPORT_VIEW",     "REPORT_SQL_VIEW",
-    "TICKET_VIEW",   "TICKET_CREATE", "TICKET_MODIFY",   "BROWSER_VIEW",
-    "TIMELINE_VIEW", "CHANGESET_VIEW", "ROADMAP_VIEW",   "MILESTONE_VIEW",
+constexpr const char* kAnonymousActions[] = {
+    "LOG_VIEW",      "FILE_VIEW",      "WIKI_VIEW",     "WIKI_CREATE",
+    "WIKI_MODIFY",   "SEARCH_VIEW",    "REPORT_VIEW",   "REPORT_SQL_VIEW",
+    "TICKET_VIEW",   "TICKET_CREATE",  "TICKET_MODIFY", "BROWSER_VIEW",
+    "TIMELINE_VIEW", "CHANGESET_VIEW", "ROADMAP_VIEW",  "MILESTONE_VIEW",
 };
 
-struct TLetterActions {
+struct TLetterAction {
   char letter;
-  std::array<const char*, 2> actions;  // in order of grant; null where none
+  const char* action;
 };
 
-// The capability letters that stand alone; "a"/"s" and "d"/"w" are pairs
-// and handled apart. Any other character grants nothing.
-constexpr std::array<TLetterActions, 6> kLetterActions{{
-    {'j', {"WIKI_VIEW", nullptr}},
-    {'k', {"WIKI_CREATE", "WIKI_MODIFY"}},
-    {'n', {"TICKET_CREATE", nullptr}},
-    {'o', {"FILE_VIEW", nullptr}},
-    {'q', {"REPORT_ADMIN", nullptr}},
-    {'r', {"TICKET_VIEW", "REPORT_VIEW"}},
-}};
+// The capability letters that stand alone, a letter's actions in order of
+// grant; "a"/"s" and "d"/"w" are pairs and handled apart. Any other
+// character grants nothing.
+constexpr TLetterAction kLetterActions[] = {
+    {'j', "WIKI_VIEW"}, {'k', "WIKI_CREATE"},  {'k', "WIKI_MODIFY"}, {'n', "TICKET_CREATE"},
+    {'o', "FILE_VIEW"}, {'q', "REPORT_ADMIN"}, {'r', "TICKET_VIEW"}, {'r', "REPORT_VIEW"},
+};
 
 void GrantLetter(TConversionContext& context, const std::string& user, char letter) {
-  for (const TLetterActions& entry : kLetterActions) {
-    if (entry.letter != letter) continue;
-    for (const char* action : entry.actions) {
-      if (action != nullptr) GrantPermission(context, user, action);
-    }
+  for (const TLetterAction& entry : kLetterActions) {
+    if (entry.letter == letter) GrantPermission(context, user, entry.action);
   }
 }
 

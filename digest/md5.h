@@ -1,12 +1,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 // MD5 as RFC 1321 defines it. No state is kept between calls.
-using TDigest = std::array<std::uint8_t, 16>;
+inline constexpr std::size_t kDigestBytes = 128 / 8;  // MD5 digests are 128 bits
+using TDigest = std::array<std::uint8_t, kDigestBytes>;
 
 // The digest of exactly the bytes of `text` (8-bit, zero bytes included).
 TDigest DigestOfText(std::string_view text);

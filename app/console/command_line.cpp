@@ -1,7 +1,6 @@
 #include "app/console/command_line.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string_view>
 
@@ -17,7 +16,7 @@ struct TOptionSpec {
   std::optional<std::string> TCommandLine::*field;
 };
 
-const std::array<TOptionSpec, 4> kOptions{{
+const TOptionSpec kOptions[] = {
     {"--source", "FILE",
      "the CVSTrac database\n"
      "                          (default: devel.db beside the executable)",
@@ -35,7 +34,7 @@ const std::array<TOptionSpec, 4> kOptions{{
      "                          single-byte encoding iconv knows (default:\n"
      "                          WINDOWS-1252)",
      &TCommandLine::legacyEncoding},
-}};
+};
 
 struct TCommandDescription {
   const char* name;
@@ -44,7 +43,7 @@ struct TCommandDescription {
   const char* details;
 };
 
-const std::array<TCommandDescription, 4> kCommands{{
+const TCommandDescription kCommands[] = {
     {"convert",
      "convert the CVSTrac database into the Trac database",
      {"--source", "--target", "--password-file", "--legacy-encoding"},
@@ -72,7 +71,7 @@ const std::array<TCommandDescription, 4> kCommands{{
      {},
      "Logs a known digest and the digest the routine computes for its sample;\n"
      "the two lines are equal when the routine is right. Opens no database.\n"},
-}};
+};
 
 const char* const kExitStatus =
     "Exit status: 0 done, 1 the command failed (the message is on standard\n"
