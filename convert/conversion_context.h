@@ -1,32 +1,17 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "convert/conversion_settings.h"
+#include "convert/custom_fields.h"
 #include "convert/log.h"
+#include "convert/query_rows.h"
 #include "convert/run_summary.h"
 #include "convert/text_decoder.h"
 #include "db/sqlite_database.h"
-#include "db/sqlite_table.h"
-
-// One custom ticket field slot, numbered 1 to 5 after the source columns
-// extra1 .. extra5.
-struct TCustomFieldSlot {
-  // The field's name in the target, spaces turned into underscores once the
-  // declarations are written; empty for a slot without a field.
-  std::string label;
-  // Position of the slot's own column (extra1 .. extra5) in the ticket query.
-  int column = 0;
-  // The label as configured (trimmed, spaces kept), for Trac to show.
-  std::string configuredLabel;
-  // The custom field name as Trac will use it, in lower case; set with the
-  // declarations, empty for a slot without a field.
-  std::string fieldName;
-};
 
 // What the run learnt of the target's schema after checking its tables.
 struct TTargetSchema {
@@ -50,17 +35,18 @@ class TConversionContext {
   void OpenDatabases();
   void CloseDatabases() noexcept;
 
-  TSQLiteDatabase& Source() { return *source_; }
-  TSQLiteDatabase& Target() { return *target_; }
-
-  // A source value as the run uses it: its text, turned into UTF-8.
-  std::string SourceText(const TSQLiteTable& table, int column) const {
-    return decoder_.ToUtf8(table.ColumnText(column));
+  // The source is read only through SourceQuery, which hands out its
+  // values as UTF-8; the target holds UTF-8 already and is read and written
+  // directly.
+  TSourceRows SourceQuery(const std::string& sql) {
+    return TSourceRows(source_->RunQuery(sql), decoder_, summary.legacyTexts);
   }
+  bool SourceHasTable(const std::string& name) { return source_->HasTable(name); }
+  TSQLiteDatabase& Target() { return *target_; }
 
   TLog& log;
   const TConversionSettings& settings;
-  std::array<TCustomFieldSlot, 5> CustomFieldSlot;
+  TCustomFields customFields;  // set by ReadCustomFieldLabels
   std::string EarliestTicketTime;
   TTargetSchema targetSchema;
   TRunSummary summary;

@@ -1,6 +1,7 @@
 #include "convert/custom_fields.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,45 +38,70 @@ std::string LabelLineValue(std::string label) {
   return label;
 }
 
-}  // namespace
-
-void ReadCustomFieldLabels(TConversionContext& context) {
-  TSQLiteTable config = context.Source().RunQuery("SELECT * FROM config;");
-  for (TCustomFieldSlot& slot : context.CustomFieldSlot) slot = TCustomFieldSlot{};
-  context.log.Append("Config: " + std::to_string(config.RowCount()));
-
-  for (int row = 0; row < config.RowCount(); ++row, config.NextRow()) {
-    const int nameColumn = config.ColumnIndex("name");
-    const int valueColumn = config.ColumnIndex("value");
-    const std::string name = context.SourceText(config, nameColumn);
-    const std::string value = context.SourceText(config, valueColumn);
-    // A later row of the same slot wins, even with an empty value.
-    if (const std::optional<int> slot = LabelSlot(name)) {
-      TCustomFieldSlot& target = context.CustomFieldSlot[static_cast<std::size_t>(*slot - 1)];
-      target.label = Trim(value);
-      target.configuredLabel = target.label;
-    }
-  }
+// The label as a name: its spaces become underscores.
+std::string Underscored(std::string label) {
+  std::replace(label.begin(), label.end(), ' ', '_');
+  return label;
 }
 
-void WriteCustomFieldDeclarations(TConversionContext& context) {
+}  // namespace
+
+bool IsCustomFieldColumn(std::string_view column) {
+  return std::find(std::begin(kCustomFieldColumns), std::end(kCustomFieldColumns), column) !=
+         std::end(kCustomFieldColumns);
+}
+
+TCustomFields TCustomFields::FromLabels(const std::vector<std::string>& labels) {
+  std::vector<TCustomField> fields;
+  std::vector<std::string> takenNames;
+  for (std::size_t slot = 0; slot < labels.size() && slot < std::size(kCustomFieldColumns);
+       ++slot) {
+    if (labels[slot].empty()) continue;
+    const TTracFieldName field = TracFieldName(Underscored(labels[slot]), takenNames);
+    takenNames.push_back(field.name);
+    fields.push_back({kCustomFieldColumns[slot], labels[slot], field.name, field.derived});
+  }
+  return TCustomFields(std::move(fields));
+}
+
+const TCustomField* TCustomFields::ForColumn(std::string_view column) const {
+  for (const TCustomField& field : fields_) {
+    if (field.sourceColumn == column) return &field;
+  }
+  return nullptr;
+}
+
+void ReadCustomFieldLabels(TConversionContext& context) {
+  TSourceRows config = context.SourceQuery("SELECT * FROM config;");
+  context.customFields = TCustomFields();
+  context.log.Append("Config: " + std::to_string(config.RowCount()));
+
+  const TColumn nameColumn = config.Column("name");
+  const TColumn valueColumn = config.Column("value");
+  std::vector<std::string> labels(std::size(kCustomFieldColumns));
+  for (; !config.AtEnd(); config.NextRow()) {
+    const std::string& name = config.Text(nameColumn);
+    const std::string& value = config.Text(valueColumn);
+    // A later row of the same slot wins, even with an empty value.
+    if (const std::optional<int> slot = LabelSlot(name)) {
+      labels[static_cast<std::size_t>(*slot - 1)] = Trim(value);
+    }
+  }
+  context.customFields = TCustomFields::FromLabels(labels);
+}
+
+void WriteCustomFieldDeclarations(const TConversionContext& context) {
   // Closed by its destructor when a write fails, holding the complete lines.
   TSideFile file(kDeclarationsFile, kDeclarationsFileMode);
   file.WriteLine("[ticket-custom]", kLineEnd);
-
-  std::vector<std::string> takenNames;
-  for (TCustomFieldSlot& slot : context.CustomFieldSlot) {
-    if (slot.label.empty()) continue;
-    std::replace(slot.label.begin(), slot.label.end(), ' ', '_');
-    const TTracFieldName field = TracFieldName(slot.label, takenNames);
-    slot.fieldName = field.name;
-    takenNames.push_back(field.name);
+  for (const TCustomField& field : context.customFields.All()) {
     if (!field.derived) {
-      file.WriteLine(slot.label + " = text", kLineEnd);
+      // The label itself, letter case kept: Trac lowers it as it reads it.
+      file.WriteLine(Underscored(field.configuredLabel) + " = text", kLineEnd);
     } else {
       // Trac would show the made-up name; give it the label as configured.
       file.WriteLine(field.name + " = text", kLineEnd);
-      file.WriteLine(field.name + ".label = " + LabelLineValue(slot.configuredLabel), kLineEnd);
+      file.WriteLine(field.name + ".label = " + LabelLineValue(field.configuredLabel), kLineEnd);
     }
   }
   file.Close();

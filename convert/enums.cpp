@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <string>
 
 #include "convert/conversion_context.h"
-
-const std::array<const char*, 4> PriorityNames{"Critical", "High", "Low", "Trivial"};
-const std::array<const char*, 3> SeverityNames{"Easy", "Average", "Hard"};
 
 namespace {
 
@@ -18,44 +16,50 @@ const char* const kComponentOwner = "conversion";
 
 // One group of fixed rows, stored together or not at all; each value is its
 // position as text.
-template <std::size_t N>
 void WriteFixedGroup(TSQLiteDatabase& target, const char* type,
-                     const std::array<const char*, N>& names) {
+                     std::span<const char* const> names) {
   target.OpenTransaction();
-  for (std::size_t position = 1; position <= N; ++position) {
+  for (std::size_t position = 1; position <= names.size(); ++position) {
     target.RunStatement(kInsertEnum, {TBoundValue::Text(type), TBoundValue::Text(names[position - 1]),
                                       TBoundValue::Text(std::to_string(position))});
   }
   target.CommitTransaction();
 }
 
-// The target row of one source enums row, if its type is one of the three
-// the target knows (case significant). Columns are looked up as each is
+// The columns of the source enums query. Each is looked up as it is first
 // needed, so a missing one stops the run exactly there.
-void WriteEnumRow(TConversionContext& context, const TSQLiteTable& enums,
+struct TEnumColumns {
+  TColumn type, idx, name, value, color;
+};
+
+TEnumColumns EnumColumns(TSourceRows& enums) {
+  return {enums.Column("type"), enums.Column("idx"), enums.Column("name"), enums.Column("value"),
+          enums.Column("color")};
+}
+
+// The target row of one source enums row, if its type is one of the three
+// the target knows (case significant).
+void WriteEnumRow(TConversionContext& context, TSourceRows& enums, const TEnumColumns& columns,
                   const std::string& type) {
-  const auto read = [&](const char* column) {
-    return context.SourceText(enums, enums.ColumnIndex(column));
-  };
   const char* enumType = type == "type" ? "ticket_type" : type == "status" ? "status" : nullptr;
   if (enumType != nullptr) {
-    const std::string name = read("name");
+    const std::string name = enums.Text(columns.name);
     RunInOwnTransaction(context.Target(), kInsertEnum,
                         {TBoundValue::Text(enumType), TBoundValue::Text(name),
-                         TBoundValue::Text(read("idx"))});
+                         TBoundValue::Text(enums.Text(columns.idx))});
   } else if (type == "subsys") {
-    const std::string name = read("name");
+    const std::string name = enums.Text(columns.name);
     RunInOwnTransaction(context.Target(), kInsertComponent,
                         {TBoundValue::Text(name), TBoundValue::Text(kComponentOwner),
-                         TBoundValue::Text(StripControlChars(read("value")))});
+                         TBoundValue::Text(StripControlChars(enums.Text(columns.value)))});
   }
 }
 
 // The row's columns as read, joined by single spaces; the value unstripped.
-std::string EnumLogLine(TConversionContext& context, const TSQLiteTable& enums) {
-  std::string line = context.SourceText(enums, enums.ColumnIndex("type"));
-  for (const char* column : {"idx", "name", "value", "color"}) {
-    line += " " + context.SourceText(enums, enums.ColumnIndex(column));
+std::string EnumLogLine(TSourceRows& enums, const TEnumColumns& columns) {
+  std::string line = enums.Text(columns.type);
+  for (TColumn column : {columns.idx, columns.name, columns.value, columns.color}) {
+    line += " " + enums.Text(column);
   }
   return line;
 }
@@ -68,12 +72,13 @@ void WriteFixedEnums(TConversionContext& context) {
 }
 
 void ConvertEnums(TConversionContext& context) {
-  TSQLiteTable enums = context.Source().RunQuery("SELECT * FROM enums;");
+  TSourceRows enums = context.SourceQuery("SELECT * FROM enums;");
   context.log.Append("Enums: " + std::to_string(enums.RowCount()));
-  for (int row = 0; row < enums.RowCount(); ++row, enums.NextRow()) {
-    const std::string type = context.SourceText(enums, enums.ColumnIndex("type"));
-    WriteEnumRow(context, enums, type);
-    context.log.Append(EnumLogLine(context, enums));
+  const TEnumColumns columns = EnumColumns(enums);
+  for (; !enums.AtEnd(); enums.NextRow()) {
+    const std::string type = enums.Text(columns.type);
+    WriteEnumRow(context, enums, columns, type);
+    context.log.Append(EnumLogLine(enums, columns));
   }
 }
 

@@ -6,8 +6,9 @@
 class TConversionContext;
 
 // Fixed names, positions counted from 1.
-extern const std::array<const char*, 4> PriorityNames;
-extern const std::array<const char*, 3> SeverityNames;
+inline constexpr auto PriorityNames =
+    std::to_array<const char*>({"Critical", "High", "Low", "Trivial"});
+inline constexpr auto SeverityNames = std::to_array<const char*>({"Easy", "Average", "Hard"});
 
 // The fixed priority and severity rows of the target's enum table.
 void WriteFixedEnums(TConversionContext& context);

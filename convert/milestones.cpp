@@ -29,30 +29,31 @@ std::string BranchSuffix(const std::string& branch) {
 }  // namespace
 
 void ConvertMilestones(TConversionContext& context) {
-  TSQLiteTable checkins = context.Source().RunQuery("SELECT * FROM chng");
+  TSourceRows checkins = context.SourceQuery("SELECT * FROM chng");
   context.log.Append("chng " + std::to_string(checkins.RowCount()));
   if (checkins.RowCount() == 0) return;
 
-  const int markerColumn = checkins.ColumnIndex("milestone");
-  const int messageColumn = checkins.ColumnIndex("message");
-  const int branchColumn = checkins.ColumnIndex("branch");
-  const int userColumn = checkins.ColumnIndex("user");
-  const int dateColumn = checkins.ColumnIndex("date");
+  const TColumn markerColumn = checkins.Column("milestone");
+  const TColumn messageColumn = checkins.Column("message");
+  const TColumn branchColumn = checkins.Column("branch");
+  const TColumn userColumn = checkins.Column("user");
+  const TColumn dateColumn = checkins.Column("date");
+  checkins.LookUpColumns();
   const std::int64_t timeScale = context.targetSchema.TimeScale();
 
   // Messages already made milestones, folded to lower case: the first
   // check-in of a name wins.
   std::unordered_set<std::string> milestoneNames;
-  for (int row = 0; row < checkins.RowCount(); ++row, checkins.NextRow()) {
-    const std::string marker = context.SourceText(checkins, markerColumn);
-    const std::string message = context.SourceText(checkins, messageColumn);
+  for (; !checkins.AtEnd(); checkins.NextRow()) {
+    const std::string marker = checkins.Text(markerColumn);
+    const std::string message = checkins.Text(messageColumn);
     const char* prefix = MarkerPrefix(marker);
     if (prefix == nullptr || !HasCharAboveSpace(message)) continue;
     if (!milestoneNames.insert(AsciiLower(message)).second) continue;
 
-    const std::string suffix = BranchSuffix(context.SourceText(checkins, branchColumn));
-    const std::string date = context.SourceText(checkins, dateColumn);
-    const std::string user = context.SourceText(checkins, userColumn);
+    const std::string suffix = BranchSuffix(checkins.Text(branchColumn));
+    const std::string date = checkins.Text(dateColumn);
+    const std::string user = checkins.Text(userColumn);
     RunInOwnTransaction(context.Target(), kInsertMilestone,
                         {TBoundValue::Text(message), TBoundValue::Number(date, timeScale),
                          TBoundValue::Text(prefix + message + " by " + user + suffix)});

@@ -1,7 +1,5 @@
 #include "convert/run_conversion.h"
 
-#include <array>
-
 #include "convert/conversion_context.h"
 #include "convert/custom_fields.h"
 #include "convert/enums.h"
@@ -21,7 +19,7 @@ struct TTableCheck {
   const char* missingLine;
 };
 
-constexpr std::array<TTableCheck, 15> kTableChecks{{
+constexpr TTableCheck kTableChecks[] = {
     {true, "config", "config input table not found"},
     {true, "enums", "enums input table not found"},
     {true, "user", "user input table not found"},
@@ -37,9 +35,9 @@ constexpr std::array<TTableCheck, 15> kTableChecks{{
     {false, "ticket_custom", "Ticket_custom output table not found"},
     {false, "wiki", "wiki output table not found"},
     {false, "milestone", "Milestone output table not found"},
-}};
+};
 
-constexpr std::array<const char*, 13> kClearingStatements{
+constexpr const char* kClearingStatements[] = {
     "DELETE FROM enum WHERE type = \"ticket_type\";",
     "DELETE FROM enum WHERE type = \"priority\";",
     "DELETE FROM enum WHERE type = \"severity\";",
@@ -57,8 +55,9 @@ constexpr std::array<const char*, 13> kClearingStatements{
 
 void CheckTables(TConversionContext& context) {
   for (const TTableCheck& check : kTableChecks) {
-    TSQLiteDatabase& db = check.inSource ? context.Source() : context.Target();
-    if (!db.HasTable(check.table)) context.log.Append(check.missingLine);
+    const bool present = check.inSource ? context.SourceHasTable(check.table)
+                                        : context.Target().HasTable(check.table);
+    if (!present) context.log.Append(check.missingLine);
   }
 }
 

@@ -1,34 +1,27 @@
 #include "convert/target_schema.h"
 
-#include <charconv>
-
 #include "convert/conversion_context.h"
 #include "db/ascii_case.h"
+#include "db/whole_number.h"
 
 namespace {
 
 std::optional<std::int64_t> ReadDatabaseVersion(TSQLiteDatabase& target) {
   if (!target.HasTable("system")) return std::nullopt;
-  TSQLiteTable result =
-      target.RunQuery("SELECT value FROM system WHERE name = 'database_version';");
+  TTargetRows result(target.RunQuery("SELECT value FROM system WHERE name = 'database_version';"));
   if (result.AtEnd()) return std::nullopt;
-  const std::string text = result.ColumnText(0);
-  std::int64_t version = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, error] = std::from_chars(text.data(), end, version);
-  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-  return version;
+  return WholeNumberValue(result.Text(result.Column("value")));
 }
 
 bool WikiHasIpnr(TSQLiteDatabase& target) {
   // A target without a wiki table is reported by the table checks; assume
   // the old layout then, which writes the same rows as before.
   if (!target.HasTable("wiki")) return true;
-  TSQLiteTable columns = target.RunQuery("PRAGMA table_info(wiki);");
+  TTargetRows columns(target.RunQuery("PRAGMA table_info(wiki);"));
   if (columns.AtEnd()) return true;
-  const int nameColumn = columns.ColumnIndex("name");
+  const TColumn name = columns.Column("name");
   for (; !columns.AtEnd(); columns.NextRow()) {
-    if (AsciiEqualNoCase(columns.ColumnText(nameColumn), "ipnr")) return true;
+    if (AsciiEqualNoCase(columns.Text(name), "ipnr")) return true;
   }
   return false;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -134,20 +135,28 @@ TTextDecoder::TTextDecoder(const std::string& encoding) {
 }
 
 std::string TTextDecoder::ToUtf8(std::string_view bytes) const {
-  std::size_t invalid = FirstInvalid(bytes);
-  if (invalid == bytes.size()) return std::string(bytes);
+  std::string text(bytes);
+  MakeUtf8(text);
+  return text;
+}
 
-  std::string text;
-  text.reserve(bytes.size() + bytes.size() / 4 + 8);
+bool TTextDecoder::MakeUtf8(std::string& text) const {
+  const std::string_view bytes = text;
+  std::size_t invalid = FirstInvalid(bytes);
+  if (invalid == bytes.size()) return false;
+
+  std::string decoded;
+  decoded.reserve(bytes.size() + bytes.size() / 4 + 8);
   std::size_t pos = 0;
   while (invalid < bytes.size()) {
-    text.append(bytes.data() + pos, invalid - pos);
-    text += legacy_[static_cast<unsigned char>(bytes[invalid])];
+    decoded.append(bytes.data() + pos, invalid - pos);
+    decoded += legacy_[static_cast<unsigned char>(bytes[invalid])];
     pos = invalid + 1;
     invalid = FirstInvalid(bytes, pos);
   }
-  text.append(bytes.data() + pos, bytes.size() - pos);
-  return text;
+  decoded.append(bytes.data() + pos, bytes.size() - pos);
+  text = std::move(decoded);
+  return true;
 }
 
 bool IsValidUtf8(std::string_view bytes) { return FirstInvalid(bytes) == bytes.size(); }

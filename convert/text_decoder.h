@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,13 @@ class TTextDecoder {
   explicit TTextDecoder(const std::string& encoding = "WINDOWS-1252");
 
   std::string ToUtf8(std::string_view bytes) const;
+  // Turns `text` into UTF-8 in place, as ToUtf8 does; true when any of its
+  // bytes was read in the legacy encoding (the text changed).
+  bool MakeUtf8(std::string& text) const;
 
  private:
-  std::array<std::string, 256> legacy_;  // UTF-8 of each byte in the legacy encoding
+  // UTF-8 of each byte value in the legacy encoding.
+  std::array<std::string, std::numeric_limits<unsigned char>::max() + 1> legacy_;
 };
 
 // Whether `bytes` is entirely valid UTF-8.

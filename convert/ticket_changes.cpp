@@ -24,8 +24,9 @@ struct TFieldRename {
 };
 
 // Whole names, letter case significant; any other name passes unchanged.
-// The source's priority and severity are exchanged, as the ticket rows
-// exchange them.
+// The source's priority and severity are exchanged on purpose, as the ticket
+// rows exchange them (tickets.cpp): a change of the source's priority is a
+// change of the target's severity, and the other way round.
 constexpr TFieldRename kFieldRenames[] = {
     {"origtime", "time"},      {"derivedfrom", ""},        {"assignedto", "owner"},
     {"severity", "priority"},  {"priority", "severity"},   {"subsystem", "component"},
@@ -34,12 +35,10 @@ constexpr TFieldRename kFieldRenames[] = {
 };
 
 // The target's field name for a source field; empty when the change is dropped.
-std::string TargetFieldName(const std::string& fieldid, const TConversionContext& context) {
-  for (std::size_t slot = 0; slot < context.CustomFieldSlot.size(); ++slot) {
-    if (fieldid == "extra" + std::to_string(slot + 1)) {
-      const TCustomFieldSlot& custom = context.CustomFieldSlot[slot];
-      return custom.label.empty() ? std::string() : custom.fieldName;
-    }
+std::string TargetFieldName(const std::string& fieldid, const TCustomFields& fields) {
+  if (IsCustomFieldColumn(fieldid)) {
+    const TCustomField* field = fields.ForColumn(fieldid);
+    return field != nullptr ? field->name : std::string();
   }
   for (const TFieldRename& rename : kFieldRenames) {
     if (fieldid == rename.source) return rename.target;
@@ -52,7 +51,7 @@ std::string TargetFieldName(const std::string& fieldid, const TConversionContext
 std::string SecondAfter(const std::string& chngtime) {
   const std::optional<std::int32_t> seconds = ReadInt32(chngtime);
   if (!seconds || *seconds == std::numeric_limits<std::int32_t>::max()) {
-    throw EConversionError("'" + chngtime + "' is not a valid integer value");
+    throw EConversionError::NotAnInteger(chngtime);
   }
   return std::to_string(*seconds + 1);
 }
@@ -85,31 +84,25 @@ struct TChange {
 };
 
 struct TChangeColumns {
-  int tn, user, chngtime, fieldid, oldval, newval;
+  TColumn tn, user, chngtime, fieldid, oldval, newval;
 };
 
-TChangeColumns FindChangeColumns(const TSQLiteTable& changes) {
-  TChangeColumns c{};
-  c.tn = changes.ColumnIndex("tn");
-  c.user = changes.ColumnIndex("user");
-  c.chngtime = changes.ColumnIndex("chngtime");
-  c.fieldid = changes.ColumnIndex("fieldid");
-  c.oldval = changes.ColumnIndex("oldval");
-  c.newval = changes.ColumnIndex("newval");
-  return c;
+TChangeColumns ChangeColumns(TSourceRows& changes) {
+  return {changes.Column("tn"),      changes.Column("user"),   changes.Column("chngtime"),
+          changes.Column("fieldid"), changes.Column("oldval"), changes.Column("newval")};
 }
 
 // The change of the current row; its field is empty when it is dropped.
-TChange ReadChange(const TConversionContext& context, const TSQLiteTable& changes,
-                   const TChangeColumns& columns) {
+TChange ReadChange(TSourceRows& changes, const TChangeColumns& columns,
+                   const TCustomFields& fields) {
   TChange change;
-  change.tn = context.SourceText(changes, columns.tn);
-  change.user = context.SourceText(changes, columns.user);
-  change.time = context.SourceText(changes, columns.chngtime);
-  const std::string fieldid = context.SourceText(changes, columns.fieldid);
-  change.oldval = context.SourceText(changes, columns.oldval);
-  change.newval = context.SourceText(changes, columns.newval);
-  change.field = TargetFieldName(fieldid, context);
+  change.tn = changes.Text(columns.tn);
+  change.user = changes.Text(columns.user);
+  change.time = changes.Text(columns.chngtime);
+  const std::string& fieldid = changes.Text(columns.fieldid);
+  change.oldval = changes.Text(columns.oldval);
+  change.newval = changes.Text(columns.newval);
+  change.field = TargetFieldName(fieldid, fields);
   if (fieldid == "remarks") change.time = SecondAfter(change.time);
   return change;
 }
@@ -130,16 +123,17 @@ void WriteChange(TSQLiteDatabase& target, const TChange& change, std::int64_t ti
 }  // namespace
 
 void ConvertTicketChanges(TConversionContext& context) {
-  TSQLiteTable changes = context.Source().RunQuery("SELECT * FROM tktchng;");
+  TSourceRows changes = context.SourceQuery("SELECT * FROM tktchng;");
   context.log.Append("tktchng " + std::to_string(changes.RowCount()));
   if (changes.RowCount() == 0) return;
 
-  const TChangeColumns columns = FindChangeColumns(changes);
+  const TChangeColumns columns = ChangeColumns(changes);
+  changes.LookUpColumns();
   const std::int64_t timeScale = context.targetSchema.TimeScale();
   TChangeSlots slots;
   // Row numbers count every source row, the dropped ones too.
   for (int row = 1; row <= changes.RowCount(); ++row, changes.NextRow()) {
-    const TChange change = ReadChange(context, changes, columns);
+    const TChange change = ReadChange(changes, columns, context.customFields);
     if (change.field.empty()) continue;
     context.log.Append(std::to_string(row) + " " + change.tn + " " + change.user + " " +
                        change.field);

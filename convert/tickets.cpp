@@ -1,9 +1,9 @@
 #include "convert/tickets.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -27,33 +27,37 @@ const char* const kInsertCustomValue =
 // Set between the description and the remarks of a ticket.
 const char* const kRemarksSeparator = "\r\n\r\n=============\r\n\r\n";
 
-// Column numbers of the source ticket query.
+// The columns of the source ticket query.
 struct TTicketColumns {
-  int tn, origtime, status, assignedto, version, priority, severity, remarks, type, title,
+  TColumn tn, origtime, status, assignedto, version, priority, severity, remarks, type, title,
       changetime, subsystem, owner, contact, description;
+  // The column of each custom field, in the order of the fields.
+  std::vector<TColumn> custom;
 };
 
-// Looks the columns up in the order the missing-column failure names them;
-// the extra1 .. extra5 columns go into the slots, labelled or not.
-TTicketColumns FindTicketColumns(const TSQLiteTable& tickets, TConversionContext& context) {
-  TTicketColumns c{};
-  c.tn = tickets.ColumnIndex("tn");
-  c.origtime = tickets.ColumnIndex("origtime");
-  c.status = tickets.ColumnIndex("status");
-  c.assignedto = tickets.ColumnIndex("assignedto");
-  c.version = tickets.ColumnIndex("version");
-  c.priority = tickets.ColumnIndex("priority");
-  c.severity = tickets.ColumnIndex("severity");
-  c.remarks = tickets.ColumnIndex("remarks");
-  c.type = tickets.ColumnIndex("type");
-  c.title = tickets.ColumnIndex("title");
-  c.changetime = tickets.ColumnIndex("changetime");
-  c.subsystem = tickets.ColumnIndex("subsystem");
-  c.owner = tickets.ColumnIndex("owner");
-  c.contact = tickets.ColumnIndex("contact");
-  c.description = tickets.ColumnIndex("description");
-  for (std::size_t slot = 0; slot < context.CustomFieldSlot.size(); ++slot) {
-    context.CustomFieldSlot[slot].column = tickets.ColumnIndex("extra" + std::to_string(slot + 1));
+// Names the columns in the order the missing-column failure names them; the
+// columns of all five slots follow, labelled or not, so a missing one stops
+// the run even when no custom field is in use.
+TTicketColumns TicketColumns(TSourceRows& tickets, const TCustomFields& fields) {
+  TTicketColumns c;
+  c.tn = tickets.Column("tn");
+  c.origtime = tickets.Column("origtime");
+  c.status = tickets.Column("status");
+  c.assignedto = tickets.Column("assignedto");
+  c.version = tickets.Column("version");
+  c.priority = tickets.Column("priority");
+  c.severity = tickets.Column("severity");
+  c.remarks = tickets.Column("remarks");
+  c.type = tickets.Column("type");
+  c.title = tickets.Column("title");
+  c.changetime = tickets.Column("changetime");
+  c.subsystem = tickets.Column("subsystem");
+  c.owner = tickets.Column("owner");
+  c.contact = tickets.Column("contact");
+  c.description = tickets.Column("description");
+  for (const char* column : kCustomFieldColumns) {
+    const TColumn handle = tickets.Column(column);
+    if (fields.ForColumn(column) != nullptr) c.custom.push_back(handle);
   }
   return c;
 }
@@ -62,10 +66,10 @@ TTicketColumns FindTicketColumns(const TSQLiteTable& tickets, TConversionContext
 // outside the table (CVSTrac stores 1 to 5) takes the nearest end, so every
 // ticket names a value the target's enumerations hold; unreadable text counts
 // as 1.
-template <std::size_t N>
-const char* NameAtPosition(const std::array<const char*, N>& names, const std::string& text) {
+const char* NameAtPosition(std::span<const char* const> names, const std::string& text) {
   const std::int64_t position = ReadInt32(text).value_or(1);
-  return names[static_cast<std::size_t>(std::clamp<std::int64_t>(position, 1, N) - 1)];
+  const std::int64_t last = static_cast<std::int64_t>(names.size());
+  return names[static_cast<std::size_t>(std::clamp<std::int64_t>(position, 1, last) - 1)];
 }
 
 // Visible remarks follow the description after a separator; blank ones are
@@ -81,13 +85,13 @@ void LowerEarliestTime(std::string& earliest, const std::string& origtime) {
 
 struct TTicketStage {
   TConversionContext& context;
-  const TSQLiteTable& tickets;
-  TTicketColumns columns;
+  TSourceRows& tickets;
+  const TTicketColumns& columns;
   std::int64_t timeScale;
   // Version names written so far, folded to lower case; the first spelling wins.
   std::unordered_set<std::string> versionNames;
 
-  std::string Read(int column) const { return context.SourceText(tickets, column); }
+  const std::string& Read(TColumn column) { return tickets.Text(column); }
 
   void WriteVersionOnce(const std::string& version) {
     if (!HasCharAboveSpace(version)) return;
@@ -96,20 +100,20 @@ struct TTicketStage {
   }
 
   std::vector<TBoundValue> TicketValues(const std::string& tn, const std::string& status,
-                                        const std::string& version) const {
-    return {TBoundValue::Number(tn),
-            TBoundValue::Text(Read(columns.type)),
+                                        const std::string& version) {
+    return {TBoundValue::Number(tn), TBoundValue::Text(Read(columns.type)),
             TBoundValue::Number(Read(columns.origtime), timeScale),
             TBoundValue::Number(Read(columns.changetime), timeScale),
             TBoundValue::Text(Read(columns.subsystem)),
+            // Crossed on purpose: the source's priority number names the
+            // target's severity from SeverityNames, and its severity number
+            // the target's priority from PriorityNames. The change history
+            // exchanges the two field names alike (ticket_changes.cpp).
             TBoundValue::Text(NameAtPosition(SeverityNames, Read(columns.priority))),
             TBoundValue::Text(NameAtPosition(PriorityNames, Read(columns.severity))),
-            TBoundValue::Text(Read(columns.assignedto)),
-            TBoundValue::Text(Read(columns.owner)),
-            TBoundValue::Text(Read(columns.contact)),
-            TBoundValue::Text(version),
-            TBoundValue::Text(""),
-            TBoundValue::Text(status),
+            TBoundValue::Text(Read(columns.assignedto)), TBoundValue::Text(Read(columns.owner)),
+            TBoundValue::Text(Read(columns.contact)), TBoundValue::Text(version),
+            TBoundValue::Text(""), TBoundValue::Text(status),
             TBoundValue::Text(status == "closed" ? "fixed" : ""),
             TBoundValue::Text(Read(columns.title)),
             TBoundValue::Text(Read(columns.description) + RemarksPart(Read(columns.remarks))),
@@ -121,11 +125,11 @@ struct TTicketStage {
     TSQLiteDatabase& target = context.Target();
     target.OpenTransaction();
     target.RunStatement(kInsertTicket, TicketValues(tn, status, version));
-    for (const TCustomFieldSlot& slot : context.CustomFieldSlot) {
-      if (slot.label.empty()) continue;
+    const std::vector<TCustomField>& fields = context.customFields.All();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
       target.RunStatement(kInsertCustomValue,
-                          {TBoundValue::Number(tn), TBoundValue::Text(slot.fieldName),
-                           TBoundValue::Text(Read(slot.column))});
+                          {TBoundValue::Number(tn), TBoundValue::Text(fields[i].name),
+                           TBoundValue::Text(Read(columns.custom[i]))});
     }
     target.CommitTransaction();
   }
@@ -145,14 +149,13 @@ struct TTicketStage {
 }  // namespace
 
 void ConvertTickets(TConversionContext& context) {
-  TSQLiteTable tickets = context.Source().RunQuery("SELECT * FROM ticket;");
+  TSourceRows tickets = context.SourceQuery("SELECT * FROM ticket;");
   context.log.Append("Tickets " + std::to_string(tickets.RowCount()));
   context.EarliestTicketTime.clear();
 
-  TTicketStage stage{context, tickets, {}, context.targetSchema.TimeScale(), {}};
-  if (tickets.RowCount() > 0) {
-    stage.columns = FindTicketColumns(tickets, context);
-    for (int row = 0; row < tickets.RowCount(); ++row, tickets.NextRow()) stage.ConvertRow();
-  }
+  const TTicketColumns columns = TicketColumns(tickets, context.customFields);
+  tickets.LookUpColumns();
+  TTicketStage stage{context, tickets, columns, context.targetSchema.TimeScale(), {}};
+  for (; !tickets.AtEnd(); tickets.NextRow()) stage.ConvertRow();
   context.log.Append("total versions " + std::to_string(stage.versionNames.size()));
 }

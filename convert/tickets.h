@@ -2,6 +2,7 @@
 
 class TConversionContext;
 
-// Source tickets into the target's ticket, version and ticket_custom tables;
-// sets EarliestTicketTime and the custom field slots' columns.
+// Source tickets into the target's ticket, version and ticket_custom tables,
+// the custom values under the fields of context.customFields; sets
+// EarliestTicketTime.
 void ConvertTickets(TConversionContext& context);

@@ -45,32 +45,37 @@ void RequireSingleLineId(const std::string& id) {
   }
 }
 
-// One source user; columns are looked up by name at the moment each is
+// The columns of the source user query. Each is looked up as it is first
 // needed, so a missing one stops the run exactly there.
-void ConvertUser(TConversionContext& context, const TSQLiteTable& users, TSideFile& passwd) {
+struct TUserColumns {
+  TColumn id, name, email, capabilities;
+};
+
+void ConvertUser(TConversionContext& context, TSourceRows& users, const TUserColumns& columns,
+                 TSideFile& passwd) {
   TSQLiteDatabase& target = context.Target();
-  const std::string id = context.SourceText(users, users.ColumnIndex("id"));
+  const std::string id = users.Text(columns.id);
   RequireSingleLineId(id);
   RunInOwnTransaction(target, kDeleteAttributes, {TBoundValue::Text(id)});
 
-  const std::string name = context.SourceText(users, users.ColumnIndex("name"));
+  const std::string name = users.Text(columns.name);
   target.OpenTransaction();
   InsertAttribute(target, id, "name", name);
-  InsertAttribute(target, id, "email", context.SourceText(users, users.ColumnIndex("email")));
+  InsertAttribute(target, id, "email", users.Text(columns.email));
   InsertAttribute(target, id, "tz", "GMT -7:00");
   if (context.targetSchema.hasSessionTable) {
     target.RunStatement(kInsertSession, {TBoundValue::Text(id), TBoundValue::Text(id)});
   }
   target.CommitTransaction();
 
-  GrantCapabilities(context, id, context.SourceText(users, users.ColumnIndex("capabilities")));
+  GrantCapabilities(context, id, users.Text(columns.capabilities));
   passwd.WriteLine(id + ":" + kRealm + ":" + DigestField(id, context.InitialPassword()), "\n");
 }
 
 }  // namespace
 
 void ConvertUsers(TConversionContext& context) {
-  TSQLiteTable users = context.Source().RunQuery("SELECT * FROM user;");
+  TSourceRows users = context.SourceQuery("SELECT * FROM user;");
   context.log.Append("Users: " + std::to_string(users.RowCount()));
   if (users.RowCount() == 0) return;
   // Every account would get the empty password, which anyone can guess.
@@ -81,8 +86,8 @@ void ConvertUsers(TConversionContext& context) {
   // Closed by its destructor when a user fails, holding the lines of the
   // users before it.
   TSideFile passwd(kPasswordFile, kPasswordFileMode);
-  for (int row = 0; row < users.RowCount(); ++row, users.NextRow()) {
-    ConvertUser(context, users, passwd);
-  }
+  const TUserColumns columns{users.Column("id"), users.Column("name"), users.Column("email"),
+                             users.Column("capabilities")};
+  for (; !users.AtEnd(); users.NextRow()) ConvertUser(context, users, columns, passwd);
   passwd.Close();
 }

@@ -1,8 +1,6 @@
 #include "convert/wiki.h"
 
-#include <charconv>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -11,6 +9,7 @@
 #include "convert/conversion_error.h"
 #include "convert/text_utils.h"
 #include "db/ascii_case.h"
+#include "db/whole_number.h"
 
 namespace {
 
@@ -22,19 +21,6 @@ const char* const kInsertRevision =
     "INSERT INTO wiki (name, version, time, author, text, comment, readonly) "
     "VALUES (?, ?, ?, ?, ?, NULL, ?);";
 
-std::string NotAnInteger(const std::string& text) {
-  return "'" + text + "' is not a valid integer value";
-}
-
-// An optional minus sign and decimal digits, nothing else, in 64 bits.
-std::optional<std::int64_t> WholeNumber(const std::string& text) {
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-  return value;
-}
-
 // The last version known for one page name, letter case aside. A target
 // version that is no whole number is remembered, so that numbering a page
 // after it fails instead of guessing.
@@ -45,7 +31,7 @@ struct TPageVersion {
   void Take(const std::string& versionText) {
     // A NULL version reads as empty text and counts as version 0.
     const std::optional<std::int64_t> version =
-        versionText.empty() ? std::optional<std::int64_t>(0) : WholeNumber(versionText);
+        versionText.empty() ? std::optional<std::int64_t>(0) : WholeNumberValue(versionText);
     if (!version) {
       if (!unreadable) unreadable = versionText;
     } else if (!highest || *version > *highest) {
@@ -54,14 +40,15 @@ struct TPageVersion {
   }
 
   std::int64_t Next(const std::string& pageName) {
-    if (unreadable) throw EConversionError(NotAnInteger(*unreadable));
+    if (unreadable) throw EConversionError::NotAnInteger(*unreadable);
     const std::int64_t last = highest.value_or(0);
-    if (last == std::numeric_limits<std::int64_t>::max()) {
+    const std::optional<std::int64_t> next = CheckedSum(last, 1);
+    if (!next) {
       throw EConversionError("The version after " + std::to_string(last) + " of wiki page '" +
                              pageName + "' is outside the 64-bit integer range");
     }
-    highest = last + 1;
-    return *highest;
+    highest = next;
+    return *next;
   }
 };
 
@@ -79,11 +66,11 @@ void StampExistingPages(TConversionContext& context) {
 
 TWikiVersions ReadTargetVersions(TSQLiteDatabase& target) {
   TWikiVersions versions;
-  TSQLiteTable pages = target.RunQuery("SELECT name,version FROM wiki;");
-  for (int row = 0; row < pages.RowCount(); ++row, pages.NextRow()) {
-    const std::string name = pages.ColumnText(pages.ColumnIndex("name"));
-    const std::string version = pages.ColumnText(pages.ColumnIndex("version"));
-    versions[AsciiLower(name)].Take(version);
+  TTargetRows pages(target.RunQuery("SELECT name,version FROM wiki;"));
+  const TColumn name = pages.Column("name");
+  const TColumn version = pages.Column("version");
+  for (; !pages.AtEnd(); pages.NextRow()) {
+    versions[AsciiLower(pages.Text(name))].Take(pages.Text(version));
   }
   return versions;
 }
@@ -99,14 +86,25 @@ struct TRevision {
   std::string name, time, who, ipaddr, text, locked;
 };
 
-TRevision ReadRevision(const TConversionContext& context, const TSQLiteTable& source) {
+// The columns of the source wiki query. Each is looked up as it is first
+// needed, so a missing one stops the run exactly there.
+struct TRevisionColumns {
+  TColumn name, invtime, who, ipaddr, text, locked;
+};
+
+TRevisionColumns RevisionColumns(TSourceRows& source) {
+  return {source.Column("name"),   source.Column("invtime"), source.Column("who"),
+          source.Column("ipaddr"), source.Column("text"),    source.Column("locked")};
+}
+
+TRevision ReadRevision(TSourceRows& source, const TRevisionColumns& columns) {
   TRevision revision;
-  revision.name = context.SourceText(source, source.ColumnIndex("name"));
-  revision.time = RevisionTime(context.SourceText(source, source.ColumnIndex("invtime")));
-  revision.who = context.SourceText(source, source.ColumnIndex("who"));
-  revision.ipaddr = context.SourceText(source, source.ColumnIndex("ipaddr"));
-  revision.text = context.SourceText(source, source.ColumnIndex("text"));
-  revision.locked = context.SourceText(source, source.ColumnIndex("locked"));
+  revision.name = source.Text(columns.name);
+  revision.time = RevisionTime(source.Text(columns.invtime));
+  revision.who = source.Text(columns.who);
+  revision.ipaddr = source.Text(columns.ipaddr);
+  revision.text = source.Text(columns.text);
+  revision.locked = source.Text(columns.locked);
   return revision;
 }
 
@@ -131,12 +129,13 @@ void WriteRevision(TConversionContext& context, const TRevision& revision, std::
 
 void ConvertWiki(TConversionContext& context) {
   StampExistingPages(context);
-  TSQLiteTable source = context.Source().RunQuery("SELECT * FROM wiki;");
+  TSourceRows source = context.SourceQuery("SELECT * FROM wiki;");
   context.log.Append("wiki " + std::to_string(source.RowCount()));
 
   TWikiVersions versions = ReadTargetVersions(context.Target());
-  for (int row = 0; row < source.RowCount(); ++row, source.NextRow()) {
-    const TRevision revision = ReadRevision(context, source);
+  const TRevisionColumns columns = RevisionColumns(source);
+  for (; !source.AtEnd(); source.NextRow()) {
+    const TRevision revision = ReadRevision(source, columns);
     // A revision without an author is left out and uses up no version.
     if (!HasCharAboveSpace(revision.who)) continue;
     const std::int64_t version = versions[AsciiLower(revision.name)].Next(revision.name);

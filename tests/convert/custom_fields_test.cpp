@@ -9,24 +9,25 @@
 
 namespace {
 
-struct TSlotState {
-  std::string label;
+struct TFieldState {
+  std::string sourceColumn;
   std::string configuredLabel;
-  std::string fieldName;
-  bool operator==(const TSlotState&) const = default;
+  std::string name;
+  bool derived = false;
+  bool operator==(const TFieldState&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const TSlotState& slot) {
-  return out << "{'" << slot.label << "', '" << slot.configuredLabel << "', '" << slot.fieldName
-             << "'}";
+std::ostream& operator<<(std::ostream& out, const TFieldState& field) {
+  return out << "{" << field.sourceColumn << ", '" << field.configuredLabel << "', '" << field.name
+             << "', " << (field.derived ? "derived" : "as is") << "}";
 }
 
-std::vector<TSlotState> SlotsOf(TConversionContext& context) {
-  std::vector<TSlotState> slots;
-  for (const TCustomFieldSlot& slot : context.CustomFieldSlot) {
-    slots.push_back({slot.label, slot.configuredLabel, slot.fieldName});
+std::vector<TFieldState> FieldsOf(TConversionContext& context) {
+  std::vector<TFieldState> fields;
+  for (const TCustomField& field : context.customFields.All()) {
+    fields.push_back({field.sourceColumn, field.configuredLabel, field.name, field.derived});
   }
-  return slots;
+  return fields;
 }
 
 }  // namespace
@@ -57,12 +58,11 @@ TEST(ReadCustomFieldLabels, LabelRowsAndTheirValues) {
   ReadCustomFieldLabels(db.context());
 
   EXPECT_EQ(db.log.lines, TLines{"Config: 15"});
-  EXPECT_EQ(SlotsOf(db.context()), (std::vector<TSlotState>{{"Due Date", "Due Date", ""},
-                                                            {"Target", "Target", ""},
-                                                            {"", "", ""},
-                                                            {"A  B", "A  B", ""},
-                                                            {"Customer \"Ref\"",
-                                                             "Customer \"Ref\"", ""}}));
+  EXPECT_EQ(FieldsOf(db.context()),
+            (std::vector<TFieldState>{{"extra1", "Due Date", "due_date", false},
+                                      {"extra2", "Target", "target", false},
+                                      {"extra4", "A  B", "a__b", false},
+                                      {"extra5", "Customer \"Ref\"", "customer__ref_", true}}));
 }
 
 TEST(ReadCustomFieldLabels, MissingColumnStopsBeforeAnySlotIsSet) {
@@ -80,13 +80,13 @@ TEST(ReadCustomFieldLabels, MissingColumnStopsBeforeAnySlotIsSet) {
     EXPECT_STREQ(e.what(), "Field not found in dataset: value");
   }
   EXPECT_EQ(db.log.lines, TLines{"Config: 1"});
-  EXPECT_EQ(SlotsOf(db.context()), std::vector<TSlotState>(5));
+  EXPECT_TRUE(FieldsOf(db.context()).empty());
 }
 
 // The declarations, CRLF lines, in slot order. A label Trac takes as it is
 // keeps the plain line; any other gets a name Trac accepts and a line with
-// the label as configured. The slots keep the underscored label and the
-// field name the ticket stages write.
+// the label as configured. The fields keep the label as configured and the
+// name the ticket stages write.
 TEST(WriteCustomFieldDeclarations, PlainAndDerivedNamesInSlotOrder) {
   TStageDatabases db(TTracTarget::Old, R"sql(
     INSERT INTO config VALUES ('extra5_name', 'Due Date');
@@ -111,14 +111,15 @@ TEST(WriteCustomFieldDeclarations, PlainAndDerivedNamesInSlotOrder) {
             "two__lines = text\r\n"
             "two__lines.label = Two  Lines\r\n"
             "Due_Date = text\r\n");
-  EXPECT_EQ(SlotsOf(db.context()),
-            (std::vector<TSlotState>{
-                {"Platform", "Platform", "platform"},
-                {"platform", "platform", "platform_2"},
-                {"Gr\xC3\xB6\xC3\x9F" "e_\"Kunde\"", "Gr\xC3\xB6\xC3\x9F" "e \"Kunde\"",
-                 "gr__e__kunde_"},
-                {"Two\r\nLines", "Two\r\nLines", "two__lines"},
-                {"Due_Date", "Due Date", "due_date"}}));
+  EXPECT_EQ(FieldsOf(db.context()),
+            (std::vector<TFieldState>{{"extra1", "Platform", "platform", false},
+                                      {"extra2", "platform", "platform_2", true},
+                                      {"extra3",
+                                       "Gr\xC3\xB6\xC3\x9F"
+                                       "e \"Kunde\"",
+                                       "gr__e__kunde_", true},
+                                      {"extra4", "Two\r\nLines", "two__lines", true},
+                                      {"extra5", "Due Date", "due_date", false}}));
 }
 
 TEST(WriteCustomFieldDeclarations, NoLabelsGiveTheSectionLineAlone) {
@@ -145,7 +146,7 @@ TEST(WriteCustomFieldDeclarations, FileThatCannotBeWrittenStopsTheRun) {
   } catch (const EInOutError& e) {
     EXPECT_TRUE(Contains(e.what(), "Trac.ini.custom")) << e.what();
   }
-  EXPECT_EQ(db.context().CustomFieldSlot[0].configuredLabel, "Due Date");
+  EXPECT_EQ(db.context().customFields.All().at(0).configuredLabel, "Due Date");
 }
 
 // Trac's names are ^[a-z][a-z0-9_]+$ and none of its own; anything else is

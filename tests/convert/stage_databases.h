@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -45,12 +46,19 @@ class TStageDatabases {
   // The run's settings, which the context reads as it goes (the initial password).
   TConversionSettings& settings() { return settings_; }
 
-  // Gives a custom field slot (1 to 5) a field, as the custom field stage would.
+  // Gives a custom field slot (1 to 5) a field, as the custom field stage
+  // would; the fields stay in slot order.
   void SetSlot(int number, const std::string& label, const std::string& fieldName) {
-    TCustomFieldSlot& slot = context_->CustomFieldSlot[static_cast<std::size_t>(number - 1)];
-    slot.label = label;
-    slot.configuredLabel = label;
-    slot.fieldName = fieldName;
+    const std::string column = kCustomFieldColumns[number - 1];
+    std::vector<TCustomField> fields;
+    for (const TCustomField& field : context_->customFields.All()) {
+      if (field.sourceColumn != column) fields.push_back(field);
+    }
+    fields.push_back({column, label, fieldName, fieldName != label});
+    std::sort(fields.begin(), fields.end(), [](const TCustomField& a, const TCustomField& b) {
+      return a.sourceColumn < b.sourceColumn;
+    });
+    context_->customFields = TCustomFields(std::move(fields));
   }
 
   // Rows of the target as committed so far (read through a second connection).

@@ -1,20 +1,11 @@
-// Every stage, one after the other in the order of a run, on databases the
-// real CVSTrac and Trac wrote, on both lines of Trac.
+// A whole run, every stage in the run's own order, on databases the real
+// CVSTrac and Trac wrote, on both lines of Trac.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
-#include "convert/conversion_context.h"
-#include "convert/custom_fields.h"
-#include "convert/enums.h"
-#include "convert/milestones.h"
-#include "convert/permissions.h"
-#include "convert/target_schema.h"
-#include "convert/ticket_changes.h"
-#include "convert/tickets.h"
-#include "convert/users.h"
-#include "convert/wiki.h"
+#include "convert/conversion_settings.h"
+#include "convert/run_conversion.h"
 #include "tests/convert/stage_databases.h"
 #include "tests/support/test_support.h"
 
@@ -23,16 +14,10 @@ namespace {
 struct TSampleCase {
   const char* target;
   std::int64_t scale;
+  const char* schemaLine;  // what the run learns of the target
 };
 
 class StagesOnSample : public ::testing::TestWithParam<TSampleCase> {};
-
-// What the clearing step leaves of the tables the stages write.
-const char* const kClearedTables =
-    "DELETE FROM enum WHERE type IN ('ticket_type', 'priority', 'severity', 'status');"
-    "DELETE FROM component; DELETE FROM permission;"
-    "DELETE FROM ticket; DELETE FROM ticket_custom; DELETE FROM ticket_change;"
-    "DELETE FROM version; DELETE FROM milestone;";
 
 // H(A1) of each sample user with the password s3cret, worked out apart from
 // the code under test.
@@ -55,36 +40,21 @@ TEST_P(StagesOnSample, ConvertsEveryStage) {
   settings.InitialPassword = "s3cret";
   CopyFile(SharedFixture("cvstrac/sample.db"), settings.SourcePath);
   CopyFile(SharedFixture(GetParam().target), settings.TargetPath);
-  ExecSql(settings.TargetPath, kClearedTables);
   const std::int64_t targetPages = std::stoll(QueryRows(settings.TargetPath,
                                                         "SELECT count(*) FROM wiki;")[0][0]);
   TRecordingLog log;
-  {
-    TConversionContext context(log, settings);
-    context.OpenDatabases();
-    ReadTargetSchema(context);
-    ASSERT_EQ(context.targetSchema.TimeScale(), GetParam().scale);
 
-    GrantAnonymousPermissions(context);
-    WriteFixedEnums(context);
-    ReadCustomFieldLabels(context);
-    WriteCustomFieldDeclarations(context);
-    ConvertUsers(context);
-    ConvertEnums(context);
-    ConvertMilestones(context);
-    ConvertTickets(context);
-    ConvertTicketChanges(context);
-    ConvertWiki(context);
-    EXPECT_EQ(context.EarliestTicketTime, "1740999600");
-  }
+  RunConversion(log, settings);
 
   const auto count = [&](const std::string& sql) {
     return QueryRows(settings.TargetPath, sql)[0][0];
   };
   ASSERT_GE(log.lines.size(), 4u);
+  EXPECT_EQ(log.lines[0], GetParam().schemaLine);
   EXPECT_EQ(log.lines[1], "Config: 12");
   EXPECT_EQ(log.lines[2], "Users: 6");
   EXPECT_EQ(log.lines[3], "Enums: 23");
+  EXPECT_EQ(log.lines.back(), "Conversion Completed");
   EXPECT_EQ(ReadFile(dir.File("Trac.ini.custom")),
             "[ticket-custom]\r\nPlatform = text\r\nFound_In_Build = text\r\nCustomer_Ref = text\r\n");
   EXPECT_EQ(ReadFile(dir.File("passwd")), kSamplePasswd);
@@ -117,11 +87,18 @@ TEST_P(StagesOnSample, ConvertsEveryStage) {
   EXPECT_EQ(count("SELECT count(*) FROM wiki;"), std::to_string(targetPages + 41));
   EXPECT_EQ(count("SELECT min(time) FROM ticket;"), std::to_string(1740999600 * GetParam().scale));
   EXPECT_EQ(count("SELECT count(*) FROM wiki WHERE time < 1000000000;"), "0");
+  // The pages the target came with are dated at the earliest ticket.
+  EXPECT_EQ(count("SELECT count(*) FROM wiki WHERE time = " +
+                  std::to_string(1740999600 * GetParam().scale) + ";"),
+            std::to_string(targetPages));
 }
 
-INSTANTIATE_TEST_SUITE_P(Trac, StagesOnSample,
-                         ::testing::Values(TSampleCase{"trac/trac-0.11-init.db", 1},
-                                           TSampleCase{"trac/trac-1.6-init.db", 1000000}),
-                         [](const ::testing::TestParamInfo<TSampleCase>& param) {
-                           return param.param.scale == 1 ? "Seconds" : "Microseconds";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Trac, StagesOnSample,
+    ::testing::Values(TSampleCase{"trac/trac-0.11-init.db", 1,
+                                  "Target database version 21: times in seconds"},
+                      TSampleCase{"trac/trac-1.6-init.db", 1000000,
+                                  "Target database version 45: times in microseconds"}),
+    [](const ::testing::TestParamInfo<TSampleCase>& param) {
+      return param.param.scale == 1 ? "Seconds" : "Microseconds";
+    });

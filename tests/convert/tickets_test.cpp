@@ -144,12 +144,6 @@ TEST(ConvertTickets, CustomValuesUnderTheSlotsFieldNames) {
                    {"1", "found_in", "Build 7"},
                    {"2", "due_date", "2024-01-01"},
                    {"2", "found_in", ""}}));
-  // Every slot learns where its column is, labelled or not.
-  const TSQLiteTable columns = db.context().Source().RunQuery("SELECT * FROM ticket;");
-  for (int slot = 0; slot < 5; ++slot) {
-    EXPECT_EQ(db.context().CustomFieldSlot[static_cast<std::size_t>(slot)].column,
-              columns.ColumnIndex("extra" + std::to_string(slot + 1)));
-  }
 }
 
 TEST(ConvertTickets, EarliestTicketTimeIsTheSmallestText) {
