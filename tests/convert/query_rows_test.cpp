@@ -1,0 +1,86 @@
+#include "convert/query_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "db/sqlite_exception.h"
+
+namespace {
+
+// The raw bytes of a source row are out of a stage's reach.
+template <typename T>
+concept ReachesRawBytes = requires(T& rows) {
+  rows.ColumnText(0);
+};
+static_assert(!ReachesRawBytes<TSourceRows>);
+static_assert(!std::is_constructible_v<TSourceRows, TSQLiteTable>);
+
+// name, note (NULL in the second row), count; the note of the first row is
+// Windows-1252, the name of the second UTF-8 already.
+TSQLiteTable Sample() {
+  return TSQLiteTable({"name", "note", "count"}, {ckText, ckText, ckInteger},
+                      {{std::string("caf\xE9"), std::string("na\xEFve"), std::int64_t{42}},
+                       {std::string("caf\xC3\xA9"), std::monostate(), std::int64_t{7}}});
+}
+
+TEST(SourceRows, ValuesComeDecodedAndEachChangedValueCountsOnce) {
+  const TTextDecoder decoder;
+  int legacyTexts = 0;
+  TSourceRows rows(Sample(), decoder, legacyTexts);
+  const TColumn name = rows.Column("NAME");
+  const TColumn note = rows.Column("note");
+  const TColumn count = rows.Column("count");
+
+  EXPECT_EQ(rows.Text(name), "caf\xC3\xA9");
+  EXPECT_EQ(rows.Text(name), "caf\xC3\xA9");  // read twice, decoded and counted once
+  EXPECT_EQ(rows.Text(note), "na\xC3\xAFve");
+  EXPECT_EQ(rows.Text(count), "42");
+  EXPECT_EQ(legacyTexts, 2);
+
+  ASSERT_TRUE(rows.NextRow());
+  EXPECT_EQ(rows.Text(name), "caf\xC3\xA9");
+  EXPECT_EQ(rows.Text(note), "");
+  EXPECT_EQ(rows.Text(count), "7");
+  EXPECT_EQ(legacyTexts, 2);
+
+  rows.NextRow();
+  EXPECT_TRUE(rows.AtEnd());
+  EXPECT_THROW(rows.Text(name), ESQLiteException);
+}
+
+TEST(TargetRows, ValuesComeAsStored) {
+  TTargetRows rows(Sample());
+  EXPECT_EQ(rows.Text(rows.Column("name")), "caf\xE9");
+}
+
+// A column is looked up when first read, so the values before it are read
+// first; LookUpColumns looks them all up at once, and not at all without rows.
+TEST(SourceRows, MissingColumnFailsWhenFirstReadOrLookedUp) {
+  const TTextDecoder decoder;
+  int legacyTexts = 0;
+  TSourceRows rows(Sample(), decoder, legacyTexts);
+  const TColumn name = rows.Column("name");
+  const TColumn missing = rows.Column("color");
+  EXPECT_EQ(rows.Text(name), "caf\xC3\xA9");
+  try {
+    rows.Text(missing);
+    FAIL() << "expected a failure";
+  } catch (const ESQLiteException& e) {
+    EXPECT_STREQ(e.what(), "Field not found in dataset: color");
+  }
+
+  TSourceRows ahead(Sample(), decoder, legacyTexts);
+  ahead.Column("name");
+  ahead.Column("color");
+  EXPECT_THROW(ahead.LookUpColumns(), ESQLiteException);
+
+  TSourceRows empty(TSQLiteTable(), decoder, legacyTexts);
+  empty.Column("color");
+  EXPECT_NO_THROW(empty.LookUpColumns());
+  EXPECT_EQ(legacyTexts, 1);
+}
+
+}  // namespace
