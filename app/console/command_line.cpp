@@ -6,6 +6,7 @@
 
 #include "app/console/usage_error.h"
 #include "convert/conversion_settings.h"
+#include "tracport_version.h"
 
 namespace {
 
@@ -73,12 +74,46 @@ const TCommandDescription kCommands[] = {
      "the two lines are equal when the routine is right. Opens no database.\n"},
 };
 
+// Options that every command takes, and the program without a command too.
+// Each answers instead of running the command.
+struct TGeneralOption {
+  std::vector<std::string_view> spellings;
+  const char* description;
+  bool TCommandLine::*flag;
+};
+
+const std::array<TGeneralOption, 2> kGeneralOptions{{
+    {{"-h", "--help"}, "show this help", &TCommandLine::help},
+    {{"--version"}, "show the version", &TCommandLine::version},
+}};
+
 const char* const kExitStatus =
     "Exit status: 0 done, 1 the command failed (the message is on standard\n"
     "error), 2 refused: a usage error, a named file that does not exist, no\n"
     "initial password or an unknown or multi-byte legacy encoding.\n";
 
-bool IsHelp(std::string_view arg) { return arg == "-h" || arg == "--help"; }
+const TGeneralOption* FindGeneralOption(std::string_view arg) {
+  for (const TGeneralOption& option : kGeneralOptions) {
+    for (std::string_view spelling : option.spellings) {
+      if (arg == spelling) return &option;
+    }
+  }
+  return nullptr;
+}
+
+// The general options as the help lists them.
+std::string GeneralOptionsHelp() {
+  std::string text;
+  for (const TGeneralOption& option : kGeneralOptions) {
+    std::string head;
+    for (std::string_view spelling : option.spellings) {
+      head += (head.empty() ? "" : ", ") + std::string(spelling);
+    }
+    head.resize(24, ' ');
+    text += "  " + head + option.description + "\n";
+  }
+  return text;
+}
 
 // The option's name, without a "=VALUE" part.
 std::string_view OptionName(std::string_view arg) { return arg.substr(0, arg.find('=')); }
@@ -137,17 +172,22 @@ bool WantsCommandLine(const std::vector<std::string>& args) {
   const std::string& first = args.front();
   // Our own options in front of a command still mean the command line, so
   // that the mistake is named instead of opening the window.
-  return first.empty() || first[0] != '-' || IsHelp(first) || FindOption(OptionName(first));
+  return first.empty() || first[0] != '-' || FindGeneralOption(first) ||
+         FindOption(OptionName(first));
 }
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   TCommandLine line;
-  // Help wins over every other argument, so a half-typed line still shows
-  // it: the command's help after a command, else the program's.
-  line.help = args.empty() ||
-              std::any_of(args.begin(), args.end(), [](const std::string& a) { return IsHelp(a); });
+  // Help and version win over every other argument, so a half-typed line
+  // still shows them: the command's help after a command, else the
+  // program's. Help wins over the version.
+  for (const std::string& arg : args) {
+    if (const TGeneralOption* option = FindGeneralOption(arg)) line.*(option->flag) = true;
+  }
+  line.help = line.help || args.empty();
   const TCommandDescription* command = args.empty() ? nullptr : FindCommand(args.front());
-  if (line.help) {
+  if (line.help || line.version) {
+    line.version = !line.help;
     if (command != nullptr) line.command = command->name;
     return line;
   }
@@ -185,7 +225,9 @@ std::string HelpText(const std::string& commandName) {
       name.resize(13, ' ');
       text += "  " + name + described.summary + "\n";
     }
-    text += "\nRun 'tracport COMMAND --help' for the options of a command.\n\n";
+    text += "\nOptions of every command, also without one:\n" + GeneralOptionsHelp() +
+            "\nRun 'tracport COMMAND --help' for the options of a command.\n"
+            "The manual page: man tracport\n\n";
     return text + kExitStatus;
   }
 
@@ -200,6 +242,22 @@ std::string HelpText(const std::string& commandName) {
     head.resize(24, ' ');
     text += "  " + head + option.description + "\n";
   }
-  text += "  -h, --help              show this help\n\n";
-  return text + kExitStatus;
+  return text + GeneralOptionsHelp() + "\n" + kExitStatus;
+}
+
+std::string VersionText() { return std::string("tracport ") + TRACPORT_VERSION + "\n"; }
+
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  for (const TCommandDescription& command : kCommands) names.emplace_back(command.name);
+  return names;
+}
+
+std::vector<std::string> AcceptedOptions() {
+  std::vector<std::string> names;
+  for (const TOptionSpec& option : kOptions) names.emplace_back(option.name);
+  for (const TGeneralOption& option : kGeneralOptions) {
+    names.insert(names.end(), option.spellings.begin(), option.spellings.end());
+  }
+  return names;
 }

@@ -5,7 +5,8 @@
 #include <vector>
 
 // The command line of tracport: tracport COMMAND [OPTIONS], options as
-// "--name VALUE" or "--name=VALUE", "-h"/"--help" anywhere for help.
+// "--name VALUE" or "--name=VALUE"; "-h"/"--help" anywhere for help and
+// "--version" anywhere for the version.
 
 // Whether the program's arguments ask for a command rather than the window.
 // Without arguments, or with arguments of the window toolkit (such as
@@ -15,6 +16,7 @@ bool WantsCommandLine(const std::vector<std::string>& args);
 struct TCommandLine {
   std::string command;  // "convert", "test", "priorities", "md5"; empty for the program's help
   bool help = false;
+  bool version = false;
   std::optional<std::string> source;
   std::optional<std::string> target;
   std::optional<std::string> passwordFile;
@@ -28,3 +30,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The help text of the program (empty command) or of one command.
 std::string HelpText(const std::string& command);
+
+// "tracport X.Y.Z", the answer to --version.
+std::string VersionText();
+
+// The names of the commands, in the order of the parser's own table.
+std::vector<std::string> CommandNames();
+
+// Every option spelling that some command accepts, in the order of the
+// parser's own tables ("--source", ..., "-h", "--help", "--version").
+std::vector<std::string> AcceptedOptions();

@@ -73,8 +73,8 @@ int RunCommandLine(const std::vector<std::string>& args) {
   TCommandLine line;
   try {
     line = ParseCommandLine(args);
-    if (line.help) {
-      std::fputs(HelpText(line.command).c_str(), stdout);
+    if (line.help || line.version) {
+      std::fputs((line.help ? HelpText(line.command) : VersionText()).c_str(), stdout);
       return 0;
     }
     settings = PrepareSettings(line);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -100,3 +101,21 @@ TEST(ConsoleOnlyBuild, WithoutCommandPointsToTheCommandLine) {
   }
 }
 #endif
+
+// --version answers anywhere on the line, like help; help wins over it.
+TEST(CommandLineVersion, PrintsTheReleaseAndExits) {
+  const std::regex release("tracport [0-9]+\\.[0-9]+\\.[0-9]+\n");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--version"},
+                                             {"convert", "--version"},
+                                             {"md5", "--bogus", "--version"},
+                                             {"test", "--target", "nowhere.db", "--version"}}) {
+    const TProcessResult result = RunTracport(args);
+    EXPECT_EQ(result.exitCode, 0) << args[0];
+    EXPECT_TRUE(std::regex_match(result.out, release)) << result.out;
+    EXPECT_EQ(result.err, "");
+  }
+  const TProcessResult both = RunTracport({"convert", "--version", "--help"});
+  EXPECT_EQ(both.exitCode, 0);
+  EXPECT_TRUE(Contains(both.out, "Usage: tracport convert")) << both.out;
+}

@@ -1,0 +1,59 @@
+// The manual page and the help describe the command line that the parser
+// accepts: every command and option of its tables appears in both.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "app/console/command_line.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// The page's text with roff's escaped hyphens ("\-") turned into plain ones.
+std::string ManualPageText() {
+  std::string page = ReadFile(TRACPORT_MAN_PAGE);
+  return std::regex_replace(page, std::regex(R"(\\-)"), "-");
+}
+
+// Every help text of the program: its own and each command's.
+std::string AllHelp() {
+  std::string text = HelpText("");
+  for (const std::string& command : CommandNames()) text += HelpText(command);
+  return text;
+}
+
+// `word` on its own: not part of a longer option or name.
+bool HasWord(const std::string& text, const std::string& word) {
+  const std::regex whole("(^|[^-A-Za-z0-9])" + word + "($|[^-A-Za-z0-9])");
+  return std::regex_search(text, whole);
+}
+
+}  // namespace
+
+TEST(ManualPage, NamesEveryCommandAndOptionThatTheParserAccepts) {
+  const std::string page = ManualPageText();
+  const std::string help = AllHelp();
+  ASSERT_FALSE(CommandNames().empty());
+  for (const std::string& command : CommandNames()) {
+    EXPECT_TRUE(HasWord(page, ".B " + command)) << "command not in the page: " << command;
+  }
+  ASSERT_FALSE(AcceptedOptions().empty());
+  for (const std::string& option : AcceptedOptions()) {
+    EXPECT_TRUE(HasWord(page, option)) << "option not in the page: " << option;
+    EXPECT_TRUE(HasWord(help, option)) << "option not in the help: " << option;
+  }
+}
+
+// The sections a reader of a command's manual page looks for.
+TEST(ManualPage, HasTheUsualSections) {
+  const std::string page = ManualPageText();
+  for (const char* section :
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "FILES", "EXAMPLES"}) {
+    EXPECT_TRUE(HasWord(page, std::string(".SH ") + section)) << section;
+  }
+  for (const char* file : {"Trac.ini.custom", "passwd", "trac-admin.commands"}) {
+    EXPECT_TRUE(HasWord(page, std::string(".I ") + file)) << file;
+  }
+}
