@@ -82,10 +82,10 @@ struct TGeneralOption {
   bool TCommandLine::*flag;
 };
 
-const std::array<TGeneralOption, 2> kGeneralOptions{{
+const TGeneralOption kGeneralOptions[] = {
     {{"-h", "--help"}, "show this help", &TCommandLine::help},
     {{"--version"}, "show the version", &TCommandLine::version},
-}};
+};
 
 const char* const kExitStatus =
     "Exit status: 0 done, 1 the command failed (the message is on standard\n"
