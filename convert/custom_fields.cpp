@@ -33,8 +33,7 @@ std::optional<int> LabelSlot(const std::string& name) {
 // character inside it would end the line and let the rest of the label be
 // read as further configuration, so each becomes a space.
 std::string LabelLineValue(std::string label) {
-  std::replace_if(
-      label.begin(), label.end(), [](char c) { return static_cast<unsigned char>(c) < 32; }, ' ');
+  std::replace_if(label.begin(), label.end(), IsControlChar, ' ');
   return label;
 }
 

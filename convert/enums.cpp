@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert/conversion_context.h"
+#include "convert/text_utils.h"
 
 namespace {
 
@@ -84,8 +85,6 @@ void ConvertEnums(TConversionContext& context) {
 
 std::string StripControlChars(const std::string& text) {
   std::string stripped = text;
-  stripped.erase(std::remove_if(stripped.begin(), stripped.end(),
-                                [](char c) { return static_cast<unsigned char>(c) < 32; }),
-                 stripped.end());
+  stripped.erase(std::remove_if(stripped.begin(), stripped.end(), IsControlChar), stripped.end());
   return stripped;
 }

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+// Characters of code 0 to 31, which end or break a line of text.
+inline bool IsControlChar(char c) { return static_cast<unsigned char>(c) < 32; }
+
 // `text` without the characters of code 32 (space) or less at both ends.
 std::string Trim(std::string_view text);
 
