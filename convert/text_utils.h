@@ -19,9 +19,10 @@ bool HasCharAboveSpace(std::string_view text);
 // "$", "x" or "0x" (either case of the x), and nothing after them. Empty
 // when the text has another form or the number leaves the 32-bit range.
 //
-// This is not ReadWholeNumber (db/whole_number.h) on purpose: the ticket
-// positions and the change times it reads have always been taken in these
-// wider forms and within 32 bits, and a source that holds " 3" or "$1F"
-// converts as it always did. Values bound into the target go through
-// ReadWholeNumber instead.
+// This is not ReadWholeNumber (db/whole_number.h) on purpose. It reads the
+// numbers the conversion itself interprets (a ticket's priority and severity
+// positions, the time of a remark), which the source may hold as text of
+// any form: " 3" or "$1F" there still reads as a number, and what does not
+// read has a defined fallback or failure. What is bound into the target as
+// a number is read by ReadWholeNumber, decimal digits only.
 std::optional<std::int32_t> ReadInt32(std::string_view text);
