@@ -1,7 +1,7 @@
 #include "convert/conversion_context.h"
 
 TConversionContext::TConversionContext(TLog& runLog, const TConversionSettings& runSettings)
-    : log(runLog), settings(runSettings), decoder_(runSettings.LegacyEncoding) {}
+    : batch_(runLog), log(batch_), settings(runSettings), decoder_(runSettings.LegacyEncoding) {}
 
 TConversionContext::~TConversionContext() { CloseDatabases(); }
 
@@ -10,16 +10,15 @@ void TConversionContext::OpenDatabases() {
   // When the target cannot be opened, the source stays open only until the
   // caller closes the databases on its way out.
   target_ = std::make_unique<TSQLiteDatabase>(settings.TargetPath);
+  batch_.SetTarget(target_.get());
 }
 
 void TConversionContext::CloseDatabases() noexcept {
+  batch_.SetTarget(nullptr);
   source_.reset();
   target_.reset();
 }
 
-void RunInOwnTransaction(TSQLiteDatabase& target, const std::string& sql,
-                         const std::vector<TBoundValue>& values) {
-  target.OpenTransaction();
-  target.RunStatement(sql, values);
-  target.CommitTransaction();
+void TConversionContext::RunUnit(const std::string& sql, const std::vector<TBoundValue>& values) {
+  InUnit([&] { Target().RunStatement(sql, values); });
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "convert/commit_batch.h"
 #include "convert/conversion_settings.h"
 #include "convert/custom_fields.h"
 #include "convert/log.h"
@@ -27,7 +28,13 @@ struct TTargetSchema {
 // The state of one conversion run, handed to every stage. It owns both
 // connections; CloseDatabases() closes the source first, then the target
 // (which rolls back a transaction still open). Lives for one run only.
+//
+// Writes to the target go through units (RunUnit, InUnit); the run calls
+// each of its steps through RunStep, which commits the units in batches and
+// holds the step's log lines until they are stored (TCommitBatch).
 class TConversionContext {
+  TCommitBatch batch_;  // first: `log` refers to it
+
  public:
   TConversionContext(TLog& log, const TConversionSettings& settings);
   ~TConversionContext();
@@ -44,6 +51,23 @@ class TConversionContext {
   bool SourceHasTable(const std::string& name) { return source_->HasTable(name); }
   TSQLiteDatabase& Target() { return *target_; }
 
+  // Runs one step of the run, `step(context)`: whatever its units leave
+  // open is committed when it ends, also when it fails.
+  template <typename Step>
+  void RunStep(Step&& step) {
+    batch_.RunStep([&] { step(*this); });
+  }
+  // One statement on the target, stored on its own or not at all.
+  void RunUnit(const std::string& sql, const std::vector<TBoundValue>& values = {});
+  // The target statements that `body` runs, stored together or not at all.
+  template <typename Body>
+  void InUnit(Body&& body) {
+    batch_.RunUnit(body);
+  }
+  void SetBatchLimits(int units, std::chrono::milliseconds duration) {
+    batch_.SetLimits(units, duration);
+  }
+
   TLog& log;
   const TConversionSettings& settings;
   TCustomFields customFields;  // set by ReadCustomFieldLabels
@@ -58,7 +82,3 @@ class TConversionContext {
   std::unique_ptr<TSQLiteDatabase> source_;
   std::unique_ptr<TSQLiteDatabase> target_;
 };
-
-// One statement in its own transaction on the target connection.
-void RunInOwnTransaction(TSQLiteDatabase& target, const std::string& sql,
-                         const std::vector<TBoundValue>& values = {});

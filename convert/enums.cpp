@@ -17,14 +17,15 @@ const char* const kComponentOwner = "conversion";
 
 // One group of fixed rows, stored together or not at all; each value is its
 // position as text.
-void WriteFixedGroup(TSQLiteDatabase& target, const char* type,
+void WriteFixedGroup(TConversionContext& context, const char* type,
                      std::span<const char* const> names) {
-  target.OpenTransaction();
-  for (std::size_t position = 1; position <= names.size(); ++position) {
-    target.RunStatement(kInsertEnum, {TBoundValue::Text(type), TBoundValue::Text(names[position - 1]),
-                                      TBoundValue::Text(std::to_string(position))});
-  }
-  target.CommitTransaction();
+  context.InUnit([&] {
+    for (std::size_t position = 1; position <= names.size(); ++position) {
+      context.Target().RunStatement(
+          kInsertEnum, {TBoundValue::Text(type), TBoundValue::Text(names[position - 1]),
+                        TBoundValue::Text(std::to_string(position))});
+    }
+  });
 }
 
 // The columns of the source enums query. Each is looked up as it is first
@@ -45,12 +46,12 @@ void WriteEnumRow(TConversionContext& context, TSourceRows& enums, const TEnumCo
   const char* enumType = type == "type" ? "ticket_type" : type == "status" ? "status" : nullptr;
   if (enumType != nullptr) {
     const std::string name = enums.Text(columns.name);
-    RunInOwnTransaction(context.Target(), kInsertEnum,
+    context.RunUnit(kInsertEnum,
                         {TBoundValue::Text(enumType), TBoundValue::Text(name),
                          TBoundValue::Text(enums.Text(columns.idx))});
   } else if (type == "subsys") {
     const std::string name = enums.Text(columns.name);
-    RunInOwnTransaction(context.Target(), kInsertComponent,
+    context.RunUnit(kInsertComponent,
                         {TBoundValue::Text(name), TBoundValue::Text(kComponentOwner),
                          TBoundValue::Text(StripControlChars(enums.Text(columns.value)))});
   }
@@ -68,8 +69,8 @@ std::string EnumLogLine(TSourceRows& enums, const TEnumColumns& columns) {
 }  // namespace
 
 void WriteFixedEnums(TConversionContext& context) {
-  WriteFixedGroup(context.Target(), "priority", PriorityNames);
-  WriteFixedGroup(context.Target(), "severity", SeverityNames);
+  WriteFixedGroup(context, "priority", PriorityNames);
+  WriteFixedGroup(context, "severity", SeverityNames);
 }
 
 void ConvertEnums(TConversionContext& context) {

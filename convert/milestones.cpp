@@ -54,7 +54,7 @@ void ConvertMilestones(TConversionContext& context) {
     const std::string suffix = BranchSuffix(checkins.Text(branchColumn));
     const std::string date = checkins.Text(dateColumn);
     const std::string user = checkins.Text(userColumn);
-    RunInOwnTransaction(context.Target(), kInsertMilestone,
+    context.RunUnit(kInsertMilestone,
                         {TBoundValue::Text(message), TBoundValue::Number(date, timeScale),
                          TBoundValue::Text(prefix + message + " by " + user + suffix)});
   }

@@ -50,9 +50,8 @@ void GrantPair(TConversionContext& context, const std::string& user, std::string
 
 void GrantPermission(TConversionContext& context, const std::string& user,
                      const std::string& action) {
-  RunInOwnTransaction(context.Target(), kGrantOnce,
-                      {TBoundValue::Text(user), TBoundValue::Text(action),
-                       TBoundValue::Text(user), TBoundValue::Text(action)});
+  context.RunUnit(kGrantOnce, {TBoundValue::Text(user), TBoundValue::Text(action),
+                               TBoundValue::Text(user), TBoundValue::Text(action)});
 }
 
 void GrantAnonymousPermissions(TConversionContext& context) {

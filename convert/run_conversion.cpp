@@ -63,25 +63,26 @@ void CheckTables(TConversionContext& context) {
 
 void ClearTarget(TConversionContext& context) {
   for (const char* statement : kClearingStatements) {
-    RunInOwnTransaction(context.Target(), statement);
+    context.RunUnit(statement);
   }
 }
 
+// Each step's writes are committed by the time the next step starts.
 void ConvertAll(TConversionContext& context) {
   context.OpenDatabases();
   CheckTables(context);
   ReadTargetSchema(context);
-  ClearTarget(context);
-  GrantAnonymousPermissions(context);
-  WriteFixedEnums(context);
-  ReadCustomFieldLabels(context);
-  WriteCustomFieldDeclarations(context);
-  ConvertUsers(context);
-  ConvertEnums(context);
-  ConvertMilestones(context);
-  ConvertTickets(context);
-  ConvertTicketChanges(context);
-  ConvertWiki(context);
+  context.RunStep(ClearTarget);
+  context.RunStep(GrantAnonymousPermissions);
+  context.RunStep(WriteFixedEnums);
+  context.RunStep(ReadCustomFieldLabels);
+  context.RunStep(WriteCustomFieldDeclarations);
+  context.RunStep(ConvertUsers);
+  context.RunStep(ConvertEnums);
+  context.RunStep(ConvertMilestones);
+  context.RunStep(ConvertTickets);
+  context.RunStep(ConvertTicketChanges);
+  context.RunStep(ConvertWiki);
 }
 
 }  // namespace
@@ -96,4 +97,5 @@ void RunConversion(TLog& log, const TConversionSettings& settings) {
   }
   context.CloseDatabases();
   log.Append("Conversion Completed");
+  log.Flush();
 }

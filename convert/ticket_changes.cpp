@@ -107,17 +107,17 @@ TChange ReadChange(TSourceRows& changes, const TChangeColumns& columns,
   return change;
 }
 
-void WriteChange(TSQLiteDatabase& target, const TChange& change, std::int64_t timeScale,
+void WriteChange(TConversionContext& context, const TChange& change, std::int64_t timeScale,
                  TChangeSlots& slots) {
-  target.OpenTransaction();
-  const std::int64_t ticket = ParseNumericPosition(change.tn, kInsertChange);
-  const std::int64_t time = slots.FreeTime(
-      ticket, ParseNumericPosition(change.time, kInsertChange, timeScale), change.field);
-  target.RunStatement(kInsertChange,
-                      {TBoundValue::Integer(ticket), TBoundValue::Integer(time),
-                       TBoundValue::Text(change.user), TBoundValue::Text(change.field),
-                       TBoundValue::Text(change.oldval), TBoundValue::Text(change.newval)});
-  target.CommitTransaction();
+  context.InUnit([&] {
+    const std::int64_t ticket = ParseNumericPosition(change.tn, kInsertChange);
+    const std::int64_t time = slots.FreeTime(
+        ticket, ParseNumericPosition(change.time, kInsertChange, timeScale), change.field);
+    context.Target().RunStatement(
+        kInsertChange, {TBoundValue::Integer(ticket), TBoundValue::Integer(time),
+                        TBoundValue::Text(change.user), TBoundValue::Text(change.field),
+                        TBoundValue::Text(change.oldval), TBoundValue::Text(change.newval)});
+  });
 }
 
 }  // namespace
@@ -137,6 +137,6 @@ void ConvertTicketChanges(TConversionContext& context) {
     if (change.field.empty()) continue;
     context.log.Append(std::to_string(row) + " " + change.tn + " " + change.user + " " +
                        change.field);
-    WriteChange(context.Target(), change, timeScale, slots);
+    WriteChange(context, change, timeScale, slots);
   }
 }

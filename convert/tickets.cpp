@@ -96,7 +96,7 @@ struct TTicketStage {
   void WriteVersionOnce(const std::string& version) {
     if (!HasCharAboveSpace(version)) return;
     if (!versionNames.insert(AsciiLower(version)).second) return;
-    RunInOwnTransaction(context.Target(), kInsertVersion, {TBoundValue::Text(version)});
+    context.RunUnit(kInsertVersion, {TBoundValue::Text(version)});
   }
 
   std::vector<TBoundValue> TicketValues(const std::string& tn, const std::string& status,
@@ -123,15 +123,15 @@ struct TTicketStage {
   // The ticket and its custom values are stored together or not at all.
   void WriteTicket(const std::string& tn, const std::string& status, const std::string& version) {
     TSQLiteDatabase& target = context.Target();
-    target.OpenTransaction();
-    target.RunStatement(kInsertTicket, TicketValues(tn, status, version));
-    const std::vector<TCustomField>& fields = context.customFields.All();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      target.RunStatement(kInsertCustomValue,
-                          {TBoundValue::Number(tn), TBoundValue::Text(fields[i].name),
-                           TBoundValue::Text(Read(columns.custom[i]))});
-    }
-    target.CommitTransaction();
+    context.InUnit([&] {
+      target.RunStatement(kInsertTicket, TicketValues(tn, status, version));
+      const std::vector<TCustomField>& fields = context.customFields.All();
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        target.RunStatement(kInsertCustomValue,
+                            {TBoundValue::Number(tn), TBoundValue::Text(fields[i].name),
+                             TBoundValue::Text(Read(columns.custom[i]))});
+      }
+    });
   }
 
   void ConvertRow() {

@@ -56,17 +56,17 @@ void ConvertUser(TConversionContext& context, TSourceRows& users, const TUserCol
   TSQLiteDatabase& target = context.Target();
   const std::string id = users.Text(columns.id);
   RequireSingleLineId(id);
-  RunInOwnTransaction(target, kDeleteAttributes, {TBoundValue::Text(id)});
+  context.RunUnit(kDeleteAttributes, {TBoundValue::Text(id)});
 
   const std::string name = users.Text(columns.name);
-  target.OpenTransaction();
-  InsertAttribute(target, id, "name", name);
-  InsertAttribute(target, id, "email", users.Text(columns.email));
-  InsertAttribute(target, id, "tz", "GMT -7:00");
-  if (context.targetSchema.hasSessionTable) {
-    target.RunStatement(kInsertSession, {TBoundValue::Text(id), TBoundValue::Text(id)});
-  }
-  target.CommitTransaction();
+  context.InUnit([&] {
+    InsertAttribute(target, id, "name", name);
+    InsertAttribute(target, id, "email", users.Text(columns.email));
+    InsertAttribute(target, id, "tz", "GMT -7:00");
+    if (context.targetSchema.hasSessionTable) {
+      target.RunStatement(kInsertSession, {TBoundValue::Text(id), TBoundValue::Text(id)});
+    }
+  });
 
   GrantCapabilities(context, id, users.Text(columns.capabilities));
   passwd.WriteLine(id + ":" + kRealm + ":" + DigestField(id, context.InitialPassword()), "\n");

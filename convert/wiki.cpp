@@ -59,9 +59,9 @@ using TWikiVersions = std::unordered_map<std::string, TPageVersion>;
 // Without tickets there is no such time, and the pages keep theirs.
 void StampExistingPages(TConversionContext& context) {
   if (context.EarliestTicketTime.empty()) return;
-  RunInOwnTransaction(context.Target(), "UPDATE wiki SET time = ?;",
-                      {TBoundValue::Number(context.EarliestTicketTime,
-                                           context.targetSchema.TimeScale())});
+  context.RunUnit(
+      "UPDATE wiki SET time = ?;",
+      {TBoundValue::Number(context.EarliestTicketTime, context.targetSchema.TimeScale())});
 }
 
 TWikiVersions ReadTargetVersions(TSQLiteDatabase& target) {
@@ -116,12 +116,10 @@ void WriteRevision(TConversionContext& context, const TRevision& revision, std::
   const TBoundValue text = TBoundValue::Text(revision.text);
   const TBoundValue readonly = TBoundValue::Number(revision.locked);
   if (context.targetSchema.wikiHasIpnr) {
-    RunInOwnTransaction(context.Target(), kInsertRevisionWithIpnr,
-                        {name, number, time, author, TBoundValue::Text(revision.ipaddr), text,
-                         readonly});
+    context.RunUnit(kInsertRevisionWithIpnr, {name, number, time, author,
+                                              TBoundValue::Text(revision.ipaddr), text, readonly});
   } else {
-    RunInOwnTransaction(context.Target(), kInsertRevision,
-                        {name, number, time, author, text, readonly});
+    context.RunUnit(kInsertRevision, {name, number, time, author, text, readonly});
   }
 }
 

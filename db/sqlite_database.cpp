@@ -181,3 +181,12 @@ void TSQLiteDatabase::CommitTransaction() {
   RunStatement("COMMIT;");
   inTransaction_ = false;
 }
+
+void TSQLiteDatabase::RollbackTransaction() {
+  if (TransactionActive()) RunStatement("ROLLBACK;");
+  inTransaction_ = false;
+}
+
+bool TSQLiteDatabase::TransactionActive() const {
+  return sqlite3_get_autocommit(handle_.get()) == 0;
+}

@@ -30,7 +30,14 @@ class TSQLiteDatabase {
 
   void OpenTransaction();
   void CommitTransaction();
+  // Ends the transaction without storing it and clears the flag; a
+  // transaction that SQLite has already ended is only forgotten.
+  void RollbackTransaction();
   bool InTransaction() const { return inTransaction_; }
+  // Whether SQLite holds a transaction open. Some failures of a statement
+  // (a full disk, an I/O error) end the whole transaction at once, while
+  // the flag is still set.
+  bool TransactionActive() const;
 
  private:
   struct Closer {

@@ -5,5 +5,6 @@
 void TConsoleLog::Append(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
 }
+
+void TConsoleLog::Flush() { std::fflush(stdout); }

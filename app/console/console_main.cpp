@@ -53,8 +53,7 @@ TConversionSettings PrepareSettings(const TCommandLine& line) {
   return settings;
 }
 
-void Execute(const std::string& command, const TConversionSettings& settings) {
-  TConsoleLog log;
+void ExecuteCommand(TLog& log, const std::string& command, const TConversionSettings& settings) {
   if (command == "convert") {
     RunConversion(log, settings);
   } else if (command == "test") {
@@ -64,6 +63,18 @@ void Execute(const std::string& command, const TConversionSettings& settings) {
   } else {
     RunMd5TestCommand(log);
   }
+}
+
+// The log's lines are all out before a failure's message follows them.
+void Execute(const std::string& command, const TConversionSettings& settings) {
+  TConsoleLog log;
+  try {
+    ExecuteCommand(log, command, settings);
+  } catch (...) {
+    log.Flush();
+    throw;
+  }
+  log.Flush();
 }
 
 }  // namespace

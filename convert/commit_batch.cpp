@@ -1,0 +1,95 @@
+#include "convert/commit_batch.h"
+
+#include "db/sqlite_database.h"
+
+namespace {
+
+const char* const kBeginUnit = "SAVEPOINT unit;";
+const char* const kEndUnit = "RELEASE unit;";
+const char* const kUndoUnit = "ROLLBACK TO unit;";
+
+}  // namespace
+
+void TCommitBatch::Append(const std::string& line) {
+  if (stepDepth_ > 0 || (target_ != nullptr && target_->InTransaction())) {
+    held_.push_back(line);
+  } else {
+    shown_.Append(line);
+    shown_.Flush();
+  }
+}
+
+void TCommitBatch::BeginUnit() {
+  if (!target_->InTransaction()) {
+    target_->OpenTransaction();
+    unitsInBatch_ = 0;
+    batchStart_ = std::chrono::steady_clock::now();
+  }
+  target_->RunStatement(kBeginUnit);
+  ++unitDepth_;
+}
+
+void TCommitBatch::EndUnit() {
+  target_->RunStatement(kEndUnit);
+  --unitDepth_;
+  ++unitsInBatch_;
+  if (unitDepth_ == 0 && (stepDepth_ == 0 || Full())) Commit();
+}
+
+// The unit's statements are undone; the units before it stay in the batch,
+// to be committed before the failure goes on.
+void TCommitBatch::AbandonUnit() {
+  --unitDepth_;
+  if (!target_->TransactionActive()) {
+    // SQLite ended the whole transaction itself (a full disk, an I/O error):
+    // the batch is lost, and so are the lines that report it.
+    DropBatch();
+    return;
+  }
+  try {
+    target_->RunStatement(kUndoUnit);
+    target_->RunStatement(kEndUnit);
+  } catch (...) {
+    // The unit could not be undone alone: nothing of the batch may be stored.
+    DropBatch();
+    throw;
+  }
+  if (stepDepth_ == 0 && unitDepth_ == 0) Commit();
+}
+
+void TCommitBatch::EndStep() {
+  --stepDepth_;
+  if (stepDepth_ == 0 && unitDepth_ == 0) Commit();
+}
+
+bool TCommitBatch::Full() const {
+  return unitsInBatch_ >= maxUnits_ ||
+         std::chrono::steady_clock::now() - batchStart_ >= maxDuration_;
+}
+
+void TCommitBatch::Commit() {
+  if (target_->InTransaction()) {
+    try {
+      target_->CommitTransaction();
+    } catch (...) {
+      DropBatch();
+      throw;
+    }
+  }
+  ShowHeld();
+}
+
+void TCommitBatch::DropBatch() noexcept {
+  try {
+    target_->RollbackTransaction();
+  } catch (...) {
+    // The flag stays set; closing the connection rolls the batch back.
+  }
+  held_.clear();
+}
+
+void TCommitBatch::ShowHeld() {
+  for (const std::string& line : held_) shown_.Append(line);
+  held_.clear();
+  shown_.Flush();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "convert/log.h"
+
+class TSQLiteDatabase;
+
+// Groups the writes of a run into few commits while every unit stays
+// atomic. A unit (the statements that are stored together or not at all) is
+// a savepoint inside the transaction of a batch; the batch is committed when
+// it is full, at the end of each step and before a failure goes on, so a
+// failing unit is rolled back alone and every unit before it is stored.
+//
+// The log lines of a step are held until the commit that stores what they
+// report: a commit that fails drops its units and their lines together, so
+// the log never shows more than the target holds. Outside a step each unit
+// is a batch of its own and lines go straight through.
+//
+// Borrows the target connection; used from one thread.
+class TCommitBatch : public TLog {
+ public:
+  explicit TCommitBatch(TLog& shown) : shown_(shown) {}
+
+  void SetTarget(TSQLiteDatabase* target) { target_ = target; }
+  // A batch is full after this many units or this much time since its
+  // first one, whichever comes first.
+  void SetLimits(int units, std::chrono::milliseconds duration) {
+    maxUnits_ = units;
+    maxDuration_ = duration;
+  }
+
+  // Held while a step or a batch is open, shown at once otherwise.
+  void Append(const std::string& line) override;
+
+  template <typename Body>
+  void RunStep(Body&& body) {
+    ++stepDepth_;
+    try {
+      body();
+    } catch (...) {
+      EndStep();  // a commit that fails here stops the run with its own failure
+      throw;
+    }
+    EndStep();
+  }
+
+  template <typename Body>
+  void RunUnit(Body&& body) {
+    BeginUnit();
+    try {
+      body();
+    } catch (...) {
+      AbandonUnit();
+      throw;
+    }
+    EndUnit();
+  }
+
+ private:
+  void BeginUnit();
+  void EndUnit();
+  void AbandonUnit();
+  void EndStep();
+  bool Full() const;
+  void Commit();
+  void DropBatch() noexcept;
+  void ShowHeld();
+
+  TLog& shown_;
+  TSQLiteDatabase* target_ = nullptr;
+  int maxUnits_ = 2000;
+  std::chrono::milliseconds maxDuration_{200};
+  int stepDepth_ = 0;
+  int unitDepth_ = 0;
+  int unitsInBatch_ = 0;
+  std::chrono::steady_clock::time_point batchStart_;
+  std::vector<std::string> held_;
+};

@@ -1,0 +1,304 @@
+// A run commits its units in batches. Whatever the size of a batch, a
+// stopped run leaves the target and the log as committing every unit on its
+// own leaves them; a commit that fails drops the units it would have stored
+// together with their log lines.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+
+#include "convert/conversion_context.h"
+#include "convert/enums.h"
+#include "convert/milestones.h"
+#include "convert/run_conversion.h"
+#include "convert/ticket_changes.h"
+#include "convert/tickets.h"
+#include "convert/users.h"
+#include "convert/wiki.h"
+#include "db/sqlite_exception.h"
+#include "tests/convert/stage_databases.h"
+
+namespace {
+
+using TStage = void (*)(TConversionContext&);
+
+struct TStoppedStage {
+  const char* name;
+  TStage stage;
+  const char* source;
+  const char* target;
+  const char* kept;  // a query of what the stopped stage must leave
+  TRows keptRows;
+};
+
+const TStoppedStage kStoppedStages[] = {
+    {"ChangeTimeWithoutSuccessor", ConvertTicketChanges, R"sql(
+      INSERT INTO tktchng VALUES (1, 'ann', 100, 'status', 'new', 'open');
+      INSERT INTO tktchng VALUES (1, 'ann', 100, 'remarks', '', 'r');
+      INSERT INTO tktchng VALUES (2, 'bob', 200, 'title', 'a', 'b');
+      INSERT INTO tktchng VALUES (2, 'bob', 'abc', 'remarks', '', 'r');
+      INSERT INTO tktchng VALUES (3, 'bob', 300, 'title', 'a', 'b');
+    )sql",
+     "", "SELECT ticket, time / 1000000 FROM ticket_change ORDER BY rowid;",
+     TRows{{"1", "100"}, {"1", "101"}, {"2", "200"}}},
+    {"ChangeTicketNoWholeNumber", ConvertTicketChanges, R"sql(
+      INSERT INTO tktchng VALUES (1, 'ann', 100, 'status', 'new', 'open');
+      INSERT INTO tktchng VALUES (2, 'ann', 100, 'type', 'a', 'b');
+      INSERT INTO tktchng VALUES ('7a', 'ann', 100, 'type', 'a', 'b');
+      INSERT INTO tktchng VALUES (3, 'ann', 100, 'type', 'a', 'b');
+    )sql",
+     "", "SELECT ticket FROM ticket_change ORDER BY rowid;", TRows{{"1"}, {"2"}}},
+    {"RefusedTicket", ConvertTickets, R"sql(
+      INSERT INTO ticket (tn, origtime, changetime, version, extra1) VALUES (1, 10, 20, '1.0', 'x');
+      INSERT INTO ticket (tn, origtime, changetime, version, extra1) VALUES (2, 10, 20, '2.0', 'y');
+      INSERT INTO ticket (tn, origtime, changetime, version, extra1) VALUES (3, 10, 20, '3.0', 'z');
+      INSERT INTO ticket (tn, origtime, changetime, version, extra1) VALUES (4, 10, 20, '4.0', 'w');
+    )sql",
+     "INSERT INTO ticket (id) VALUES (3);",
+     "SELECT 'ticket', id FROM ticket UNION ALL SELECT 'version', name FROM version;",
+     TRows{{"ticket", "1"},
+           {"ticket", "2"},
+           {"ticket", "3"},
+           {"version", "1.0"},
+           {"version", "2.0"},
+           {"version", "3.0"}}},
+    {"RefusedCustomValue", ConvertTickets, R"sql(
+      INSERT INTO ticket (tn, origtime, changetime, extra1) VALUES (1, 10, 20, 'x');
+      INSERT INTO ticket (tn, origtime, changetime, extra1) VALUES (2, 10, 20, 'y');
+      INSERT INTO ticket (tn, origtime, changetime, extra1) VALUES (3, 10, 20, 'z');
+    )sql",
+     "INSERT INTO ticket_custom VALUES (2, 'due', 'taken');",
+     "SELECT 'ticket', id FROM ticket UNION ALL SELECT ticket, value FROM ticket_custom;",
+     TRows{{"ticket", "1"}, {"2", "taken"}, {"1", "x"}}},
+    {"UserWithoutEmailColumn", ConvertUsers, R"sql(
+      DROP TABLE user;
+      CREATE TABLE user(id text, name text, capabilities text);
+      INSERT INTO user VALUES ('alice', 'Alice', 'r');
+    )sql",
+     "INSERT INTO session_attribute VALUES ('alice', 1, 'name', 'Old');",
+     "SELECT * FROM session_attribute;", TRows{}},
+    {"RefusedEnum", ConvertEnums, R"sql(
+      INSERT INTO enums VALUES ('type', 1, 'code', '', '');
+      INSERT INTO enums VALUES ('subsys', 2, 'core', 'Core', '');
+      INSERT INTO enums VALUES ('status', 3, 'new', '', '');
+      INSERT INTO enums VALUES ('type', 4, 'code', '', '');
+      INSERT INTO enums VALUES ('type', 5, 'doc', '', '');
+    )sql",
+     "",
+     "SELECT type, name FROM enum WHERE value > 0 UNION ALL SELECT 'component', name FROM "
+     "component;",
+     TRows{{"ticket_type", "code"}, {"status", "new"}, {"component", "core"}}},
+    {"MilestoneDateNoWholeNumber", ConvertMilestones, R"sql(
+      INSERT INTO chng VALUES (1, 100, '', 1, 'ann', '', 'one');
+      INSERT INTO chng VALUES (2, 200, '', 2, 'ann', '', 'two');
+      INSERT INTO chng VALUES (3, 'soon', '', 1, 'ann', '', 'three');
+      INSERT INTO chng VALUES (4, 400, '', 1, 'ann', '', 'four');
+    )sql",
+     "", "SELECT name FROM milestone ORDER BY rowid;", TRows{{"one"}, {"two"}}},
+    {"WikiLockedNoWholeNumber", ConvertWiki, R"sql(
+      INSERT INTO wiki VALUES ('A', -100, 0, 'ann', '', 'a');
+      INSERT INTO wiki VALUES ('B', -100, 0, 'ann', '', 'b');
+      INSERT INTO wiki VALUES ('A', -200, 'yes', 'ann', '', 'a2');
+      INSERT INTO wiki VALUES ('C', -100, 0, 'ann', '', 'c');
+    )sql",
+     "", "SELECT name, version FROM wiki ORDER BY rowid;", TRows{{"A", "1"}, {"B", "1"}}},
+};
+
+void PrintTo(const TStoppedStage& c, std::ostream* out) { *out << c.name; }
+
+const char* const kWrittenTables[] = {
+    "ticket",     "ticket_custom", "version",   "ticket_change", "session_attribute",
+    "permission", "enum",          "component", "milestone",     "wiki"};
+
+// Where a stage stopped: its failure, its log and every table it writes.
+struct TOutcome {
+  std::string failure;
+  TLines log;
+  std::vector<TRows> tables;
+  TRows kept;
+
+  bool operator==(const TOutcome&) const = default;
+};
+
+void PrintTo(const TOutcome& outcome, std::ostream* out) {
+  *out << "failure: " << outcome.failure << "\nlog:";
+  for (const std::string& line : outcome.log) *out << "\n  " << line;
+  for (const TRows& rows : outcome.tables) {
+    *out << "\ntable:";
+    for (const auto& row : rows) {
+      *out << "\n ";
+      for (const std::string& value : row) *out << " [" << value << "]";
+    }
+  }
+}
+
+// Runs the stage on its own (every unit committed by itself) or, with a
+// batch size, as a step of a run.
+TOutcome RunStopped(const TStoppedStage& c, std::optional<int> batchUnits) {
+  TStageDatabases db(TTracTarget::New, c.source, c.target);
+  TCurrentDirectory cwd(db.Folder());
+  db.settings().InitialPassword = "s3cret";
+  db.SetSlot(1, "due", "due");
+  TOutcome outcome;
+  outcome.failure = FailureOf<std::exception>([&] {
+    if (batchUnits) {
+      db.context().SetBatchLimits(*batchUnits, std::chrono::hours(1));
+      db.context().RunStep(c.stage);
+    } else {
+      c.stage(db.context());
+    }
+  });
+  EXPECT_FALSE(db.context().Target().InTransaction());
+  db.Close();
+  outcome.log = db.log.lines;
+  for (const char* table : kWrittenTables) {
+    outcome.tables.push_back(db.Target(std::string("SELECT * FROM ") + table + " ORDER BY rowid;"));
+  }
+  outcome.kept = db.Target(c.kept);
+  return outcome;
+}
+
+}  // namespace
+
+class GroupCommitStoppedStage : public ::testing::TestWithParam<TStoppedStage> {};
+
+TEST_P(GroupCommitStoppedStage, LeavesWhatUnitsCommittedOneByOneLeave) {
+  const TOutcome alone = RunStopped(GetParam(), std::nullopt);
+  ASSERT_FALSE(alone.failure.empty()) << "the case must stop the stage";
+  EXPECT_EQ(alone.kept, GetParam().keptRows);
+  for (int batchUnits : {1, 2, 3, 1000}) {
+    EXPECT_EQ(RunStopped(GetParam(), batchUnits), alone) << "batches of " << batchUnits;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GroupCommitStoppedStage, ::testing::ValuesIn(kStoppedStages),
+                         [](const ::testing::TestParamInfo<TStoppedStage>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// A deferred foreign key fails the COMMIT of the second batch: its two
+// changes are neither stored nor logged, the first batch stays.
+TEST(GroupCommit, FailedCommitDropsItsUnitsAndTheirLines) {
+  TStageDatabases db(TTracTarget::Old, R"sql(
+    INSERT INTO tktchng VALUES (1, 'ann', 100, 'status', 'new', 'open');
+    INSERT INTO tktchng VALUES (1, 'ann', 200, 'status', 'open', 'fixed');
+    INSERT INTO tktchng VALUES (2, 'ann', 300, 'status', 'new', 'open');
+    INSERT INTO tktchng VALUES (1, 'ann', 400, 'status', 'fixed', 'closed');
+    INSERT INTO tktchng VALUES (1, 'ann', 500, 'type', 'a', 'b');
+  )sql",
+                     R"sql(
+    DROP TABLE ticket_change;
+    CREATE TABLE ticket_change (
+      ticket integer REFERENCES ticket (id) DEFERRABLE INITIALLY DEFERRED,
+      time integer, author text, field text, oldvalue text, newvalue text,
+      UNIQUE (ticket, time, field));
+    INSERT INTO ticket (id) VALUES (1);
+  )sql");
+  db.context().Target().RunStatement("PRAGMA foreign_keys = ON;");
+  db.context().SetBatchLimits(2, std::chrono::hours(1));
+
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.context().RunStep(ConvertTicketChanges); }),
+            "Error executing SQL statement \"COMMIT;\" : FOREIGN KEY constraint failed");
+
+  EXPECT_FALSE(db.context().Target().InTransaction());
+  EXPECT_EQ(db.log.lines, (TLines{"tktchng 5", "1 1 ann status", "2 1 ann status"}));
+  EXPECT_EQ(db.Target("SELECT ticket, time FROM ticket_change ORDER BY rowid;"),
+            (TRows{{"1", "100"}, {"1", "200"}}));
+}
+
+// A full disk makes SQLite end the whole transaction itself: the units of
+// the batch before the failing one are lost with it, and so are their lines.
+TEST(GroupCommit, TransactionEndedBySQLiteDropsTheBatchAndItsLines) {
+  TStageDatabases db(TTracTarget::Old, R"sql(
+    INSERT INTO tktchng VALUES (1, 'ann', 100, 'status', 'new', 'open');
+    INSERT INTO tktchng VALUES (1, 'ann', 200, 'status', 'open', 'fixed');
+    INSERT INTO tktchng VALUES (1, 'ann', 300, 'status', 'fixed', 'closed');
+    INSERT INTO tktchng VALUES (1, 'ann', 400, 'type', 'a', hex(zeroblob(100000)));
+  )sql");
+  TSQLiteDatabase& target = db.context().Target();
+  const std::string pages = target.RunQuery("PRAGMA page_count;").ColumnText(0);
+  target.RunQuery("PRAGMA max_page_count = " + std::to_string(std::stoi(pages) + 2) + ";");
+  db.context().SetBatchLimits(2, std::chrono::hours(1));
+
+  const std::string failure =
+      FailureOf<ESQLiteException>([&] { db.context().RunStep(ConvertTicketChanges); });
+
+  EXPECT_TRUE(Contains(failure, "database or disk is full")) << failure;
+  EXPECT_FALSE(target.InTransaction());
+  EXPECT_EQ(db.log.lines, (TLines{"tktchng 4", "1 1 ann status", "2 1 ann status"}));
+  EXPECT_EQ(db.Target("SELECT time FROM ticket_change ORDER BY rowid;"), (TRows{{"100"}, {"200"}}));
+}
+
+// Lines of a step wait for the commit that stores what they report; a step
+// that completes shows them all.
+TEST(GroupCommit, LinesOfAStepAreShownWithItsCommits) {
+  TStageDatabases db(TTracTarget::Old, R"sql(
+    INSERT INTO tktchng VALUES (1, 'ann', 100, 'status', 'new', 'open');
+    INSERT INTO tktchng VALUES (1, 'ann', 200, 'status', 'open', 'fixed');
+    INSERT INTO tktchng VALUES (1, 'ann', 300, 'status', 'fixed', 'closed');
+  )sql");
+  db.context().SetBatchLimits(2, std::chrono::hours(1));
+  db.context().RunStep([&](TConversionContext& context) {
+    context.log.Append("step starts");
+    EXPECT_TRUE(db.log.lines.empty());
+    ConvertTicketChanges(context);
+    // The third change waits in a batch of its own for the step's end.
+    EXPECT_EQ(db.log.lines.size(), 4u);
+    EXPECT_EQ(db.Target("SELECT count(*) FROM ticket_change;"), (TRows{{"2"}}));
+  });
+  EXPECT_EQ(db.log.lines, (TLines{"step starts", "tktchng 3", "1 1 ann status", "2 1 ann status",
+                                  "3 1 ann status"}));
+  EXPECT_EQ(db.Target("SELECT count(*) FROM ticket_change;"), (TRows{{"3"}}));
+}
+
+// A run that stopped in the middle of the ticket changes, then the same run
+// again once the bad row is mended: the second run completes and leaves
+// what a run on a fresh target leaves; the stopped run's log is the start
+// of the completed one's.
+TEST(GroupCommit, SecondRunOverAStoppedOneCompletes) {
+  TTempDir dir;
+  TCurrentDirectory cwd(dir.path());
+  TConversionSettings settings;
+  settings.SourcePath = dir.File("devel.db");
+  settings.TargetPath = dir.File("trac.db");
+  settings.InitialPassword = "s3cret";
+  CopyFile(SharedFixture("cvstrac/sample.db"), settings.SourcePath);
+  CopyFile(SharedFixture("trac/trac-1.6-init.db"), settings.TargetPath);
+  const std::string lastChange = "(SELECT max(rowid) FROM tktchng)";
+  const TRows original = QueryRows(
+      settings.SourcePath, "SELECT chngtime, fieldid FROM tktchng WHERE rowid = " + lastChange);
+  ExecSql(settings.SourcePath,
+          "UPDATE tktchng SET chngtime = 'abc', fieldid = 'remarks' "
+          "WHERE rowid = " +
+              lastChange);
+
+  TRecordingLog stopped;
+  EXPECT_EQ(FailureOf<std::exception>([&] { RunConversion(stopped, settings); }),
+            "'abc' is not a valid integer value");
+  const TRows stoppedChanges = QueryRows(settings.TargetPath, "SELECT * FROM ticket_change;");
+
+  ExecSql(settings.SourcePath, "UPDATE tktchng SET chngtime = " + original[0][0] + ", fieldid = '" +
+                                   original[0][1] + "' WHERE rowid = " + lastChange);
+  TRecordingLog second;
+  RunConversion(second, settings);
+
+  TConversionSettings fresh = settings;
+  fresh.TargetPath = dir.File("fresh.db");
+  CopyFile(SharedFixture("trac/trac-1.6-init.db"), fresh.TargetPath);
+  TRecordingLog reference;
+  RunConversion(reference, fresh);
+
+  EXPECT_EQ(second.lines, reference.lines);
+  ASSERT_LT(stopped.lines.size(), second.lines.size());
+  EXPECT_EQ(stopped.lines, TLines(second.lines.begin(),
+                                  second.lines.begin() + static_cast<long>(stopped.lines.size())));
+  for (const char* table : kWrittenTables) {
+    const std::string query = std::string("SELECT * FROM ") + table + " ORDER BY rowid;";
+    EXPECT_EQ(QueryRows(settings.TargetPath, query), QueryRows(fresh.TargetPath, query)) << table;
+  }
+  const TRows allChanges = QueryRows(settings.TargetPath, "SELECT * FROM ticket_change;");
+  EXPECT_EQ(stoppedChanges, TRows(allChanges.begin(), allChanges.end() - 1));
+}
