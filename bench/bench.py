@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""Times tracport against the limit of a conversion, and the window against the console.
+
+For each size it converts a generated CVSTrac database into a copy of the
+Trac 1.6 fixture with `tracport convert`, then copies the same rows by plain
+SQL in one transaction (bench/limit.sql), and prints rows, wall time, peak
+resident memory and the ratio of the two. The window's run (offscreen, no
+click) is then timed on the middle size against the console's. Run it
+through bench/run, which builds what it needs first.
+"""
+import argparse
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The shared generator and fixtures, beside the repository (or --shared).
+SHARED = os.path.normpath(os.path.join(HERE, "..", "..", "shared"))
+TABLES = ("permission", "session", "session_attribute", "enum", "component", "milestone",
+          "version", "ticket", "ticket_custom", "ticket_change", "wiki")
+MB = 1024 * 1024
+
+# What the figures must show, per run on one machine.
+MAX_LIMIT_RATIO = 3.0       # tracport / limit at the middle size
+MAX_GROWTH = 4.4            # largest size / middle size, for four times the tickets
+RSS_MARGIN = 64 * MB        # peak resident memory above the source file's size
+MAX_WINDOW_RATIO = 1.25     # window / console on the middle size
+
+
+def run_measured(argv, cwd, stdout, env=None):
+    """Runs a program; returns (wall seconds, peak resident bytes, exit status)."""
+    with open(os.path.join(cwd, "stderr.txt"), "w+b") as errors:
+        start = time.monotonic()
+        process = subprocess.Popen(argv, cwd=cwd, stdout=stdout, stderr=errors, env=env)
+        _, status, usage = os.wait4(process.pid, 0)
+        wall = time.monotonic() - start
+        process.returncode = os.waitstatus_to_exitcode(status)
+        if process.returncode != 0:
+            errors.seek(0)
+            sys.exit("%s failed (%d): %s" % (os.path.basename(argv[0]), process.returncode,
+                                             errors.read().decode(errors="replace")))
+    return wall, usage.ru_maxrss * 1024
+
+
+def generator():
+    return os.path.join(SHARED, "bench", "make-cvstrac-db.py")
+
+
+def trac_init():
+    return os.path.join(SHARED, "fixtures", "trac", "trac-1.6-init.db")
+
+
+def source_for(work, tickets):
+    path = os.path.join(work, "src-%d.db" % tickets)
+    if not os.path.exists(path):
+        print("generating %s ..." % path, flush=True)
+        subprocess.run([sys.executable, generator(), path + ".part", "--tickets", str(tickets)],
+                       check=True, stdout=subprocess.DEVNULL)
+        os.replace(path + ".part", path)
+    return path
+
+
+def fresh_target(folder, name):
+    path = os.path.join(folder, name)
+    for leftover in (path, path + "-journal", path + "-wal"):
+        if os.path.exists(leftover):
+            os.remove(leftover)
+    shutil.copyfile(trac_init(), path)
+    return path
+
+
+def count_rows(path):
+    db = sqlite3.connect(path)
+    try:
+        return sum(db.execute("SELECT count(*) FROM %s" % t).fetchone()[0] for t in TABLES)
+    finally:
+        db.close()
+
+
+def run_console(tracport, source, folder, password):
+    target = fresh_target(folder, "trac.db")
+    with open(os.path.join(folder, "console.log"), "wb") as log:
+        wall, rss = run_measured([tracport, "convert", "--source", source, "--target", target,
+                                  "--password-file", password], folder, log)
+    return wall, rss, count_rows(target)
+
+
+def run_window(window, source, folder, password):
+    target = fresh_target(folder, "trac.db")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    wall, rss = run_measured([window, source, target, password], folder, subprocess.DEVNULL, env)
+    return wall, rss, count_rows(target)
+
+
+def run_limit(source, folder):
+    """The limit's own time is taken inside, from opening to the commit."""
+    target = fresh_target(folder, "limit.db")
+    script = open(os.path.join(HERE, "limit.sql")).read()
+    start = time.monotonic()
+    db = sqlite3.connect(target, isolation_level=None)
+    db.execute("PRAGMA synchronous = NORMAL")
+    db.execute("ATTACH DATABASE ? AS src", (source,))
+    db.executescript(script)
+    db.close()
+    return time.monotonic() - start, count_rows(target)
+
+
+def verdict(ok):
+    return "met" if ok else "NOT MET"
+
+
+def main():
+    global SHARED
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--tracport", required=True)
+    ap.add_argument("--window", help="the offscreen window driver; no window run without it")
+    ap.add_argument("--work", required=True, help="folder for generated sources and runs")
+    ap.add_argument("--sizes", default="5000,20000,80000")
+    ap.add_argument("--shared", default=SHARED, help="folder of the shared generator and fixtures")
+    a = ap.parse_args()
+    SHARED = os.path.abspath(a.shared)
+    a.tracport = os.path.abspath(a.tracport)
+    a.window = a.window and os.path.abspath(a.window)
+    a.work = os.path.abspath(a.work)
+
+    sizes = [int(s) for s in a.sizes.split(",")]
+    folder = os.path.join(a.work, "run")
+    os.makedirs(folder, exist_ok=True)
+    password = os.path.join(a.work, "password.txt")
+    with open(password, "w") as f:
+        f.write("bench\n")
+
+    print("%8s %12s %9s %9s %8s %9s %9s %7s" % ("tickets", "source MB", "rows", "tracport s",
+                                               "RSS MB", "limit s", "lim rows", "ratio"))
+    console = {}
+    for tickets in sizes:
+        source = source_for(a.work, tickets)
+        limit, limit_rows = run_limit(source, folder)
+        wall, rss, rows = run_console(a.tracport, source, folder, password)
+        console[tickets] = (wall, rss, os.path.getsize(source), wall / limit)
+        print("%8d %12.1f %9d %9.2f %8.1f %9.2f %9d %7.2f" % (
+            tickets, os.path.getsize(source) / MB, rows, wall, rss / MB, limit, limit_rows,
+            wall / limit), flush=True)
+
+    middle = sizes[len(sizes) // 2] if len(sizes) > 1 else sizes[0]
+    print()
+    print("targets:")
+    if middle in console:
+        ratio = console[middle][3]
+        print("  tracport/limit at %d tickets: %.2f (<= %.1f) %s" % (
+            middle, ratio, MAX_LIMIT_RATIO, verdict(ratio <= MAX_LIMIT_RATIO)))
+    if len(sizes) > 1 and sizes[-1] != middle:
+        growth = console[sizes[-1]][0] / console[middle][0]
+        print("  %d / %d tickets time: %.2f (<= %.1f) %s" % (
+            sizes[-1], middle, growth, MAX_GROWTH, verdict(growth <= MAX_GROWTH)))
+    for tickets in sizes:
+        _, rss, size, _ = console[tickets]
+        print("  peak RSS at %d tickets: %.1f MB (<= source %.1f MB + 64 MB) %s" % (
+            tickets, rss / MB, size / MB, verdict(rss <= size + RSS_MARGIN)))
+
+    if a.window:
+        source = source_for(a.work, middle)
+        wall, rss, rows = run_window(a.window, source, folder, password)
+        ratio = wall / console[middle][0]
+        print("  window at %d tickets: %.2f s, %.1f MB, %d rows; window/console %.2f (<= %.2f) %s" % (
+            middle, wall, rss / MB, rows, ratio, MAX_WINDOW_RATIO,
+            verdict(ratio <= MAX_WINDOW_RATIO)))
+
+
+if __name__ == "__main__":
+    main()
