@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "app/main_form.h"
-#include "app/modal_dialogs.h"
+#include "app/window/main_form.h"
+#include "app/window/modal_dialogs.h"
 
 namespace {
 
