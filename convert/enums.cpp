@@ -46,14 +46,13 @@ void WriteEnumRow(TConversionContext& context, TSourceRows& enums, const TEnumCo
   const char* enumType = type == "type" ? "ticket_type" : type == "status" ? "status" : nullptr;
   if (enumType != nullptr) {
     const std::string name = enums.Text(columns.name);
-    context.RunUnit(kInsertEnum,
-                        {TBoundValue::Text(enumType), TBoundValue::Text(name),
-                         TBoundValue::Text(enums.Text(columns.idx))});
+    context.RunUnit(kInsertEnum, {TBoundValue::Text(enumType), TBoundValue::Text(name),
+                                  TBoundValue::Text(enums.Text(columns.idx))});
   } else if (type == "subsys") {
     const std::string name = enums.Text(columns.name);
     context.RunUnit(kInsertComponent,
-                        {TBoundValue::Text(name), TBoundValue::Text(kComponentOwner),
-                         TBoundValue::Text(StripControlChars(enums.Text(columns.value)))});
+                    {TBoundValue::Text(name), TBoundValue::Text(kComponentOwner),
+                     TBoundValue::Text(StripControlChars(enums.Text(columns.value)))});
   }
 }
 

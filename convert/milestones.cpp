@@ -55,7 +55,7 @@ void ConvertMilestones(TConversionContext& context) {
     const std::string date = checkins.Text(dateColumn);
     const std::string user = checkins.Text(userColumn);
     context.RunUnit(kInsertMilestone,
-                        {TBoundValue::Text(message), TBoundValue::Number(date, timeScale),
-                         TBoundValue::Text(prefix + message + " by " + user + suffix)});
+                    {TBoundValue::Text(message), TBoundValue::Number(date, timeScale),
+                     TBoundValue::Text(prefix + message + " by " + user + suffix)});
   }
 }
