@@ -1,6 +1,7 @@
 #include "app/console/command_line.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 
