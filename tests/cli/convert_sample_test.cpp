@@ -77,7 +77,10 @@ std::set<std::string> Column(const TRows& rows) {
   return values;
 }
 
-class ConvertSample : public ::testing::TestWithParam<TTracRelease> {};
+class ConvertSample : public ::testing::TestWithParam<TTracRelease> {
+ protected:
+  void SetUp() override { SKIP_WITHOUT_SHARED_FIXTURES(); }
+};
 
 }  // namespace
 
@@ -400,6 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The rows written into Trac 1.6 hold their values in the storage classes
 // that Trac 1.6 itself uses for them.
 TEST(ConvertSampleInto16, RowsHaveTheShapesTracWrites) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   const TConvertedSample sample("trac/trac-1.6-init.db");
   ASSERT_EQ(sample.Run().exitCode, 0);
   const std::string tracOwn = SharedFixture("trac/trac-1.6-sample.db");

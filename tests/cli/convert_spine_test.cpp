@@ -59,8 +59,8 @@ TEST(ConvertSpine, NeitherDefaultFileExists) {
 // table whose name differs only in letter case counts as present.
 TEST(ConvertSpine, TargetWithoutMilestoneStopsAtItsClearing) {
   TTempDir dir;
-  CopyFile(SharedFixture("cvstrac/sample.db"), dir.File("devel.db"));
-  CopyFile(SharedFixture("trac/trac-0.11-init.db"), dir.File("trac.db"));
+  BuildFixture(dir.File("devel.db"), "cvstrac-project.sql");
+  BuildFixture(dir.File("trac.db"), "trac-0.11.sql");
   ExecSql(dir.File("trac.db"),
           "DROP TABLE milestone;"
           "ALTER TABLE ticket_change RENAME TO moved;"

@@ -10,7 +10,7 @@ namespace {
 
 struct TDiagnosticCase {
   const char* name;
-  std::string sql;  // builds the database; empty: a copy of `fixture` instead
+  std::string sql;  // builds the database; empty: tests/fixtures/`fixture` instead
   std::string fixture;
   int exitCode;
   std::string out;
@@ -27,7 +27,7 @@ void CheckCases(const std::string& command, const std::string& option,
     if (c.fixture.empty()) {
       ExecSql(db, c.sql);
     } else {
-      CopyFile(SharedFixture(c.fixture), db);
+      BuildFixture(db, c.fixture);
     }
     const std::string before = ReadFile(db);
     const TProcessResult result = RunTracport({command, option, db}, "", dir.path());
@@ -61,7 +61,7 @@ TEST(TestCommand, KindsOfTheFirstFiveColumnsOfTheFirstRow) {
            "CREATE TABLE ticket (a, b, c, d, e);"
            "INSERT INTO ticket VALUES (1, 1.5, 'x', x'01', NULL);",
            "", 0, "1 2 3 4 0\n", ""},
-          {"a ticket table without rows", "", "trac/trac-0.11-init.db", 0,
+          {"a ticket table without rows", "", "trac-0.11.sql", 0,
            "Ticket output table has no rows: no column kinds to show\n", ""},
           {"fewer than five columns",
            "CREATE TABLE Ticket (id INTEGER, summary TEXT, time INTEGER);"
@@ -87,7 +87,7 @@ TEST(ShowPrioritiesCommand, CountThenAtMostNineValues) {
            "CREATE TABLE ticket (tn integer, priority text);"
            "INSERT INTO ticket VALUES (1, 'High'), (2, NULL), (3, 2), (4, NULL);",
            "", 0, "3\n\n2\nHigh\n", ""},
-          {"the sample project", "", "cvstrac/sample.db", 0, "5\n1\n2\n3\n4\n5\n", ""},
+          {"a CVSTrac project", "", "cvstrac-project.sql", 0, "5\n1\n2\n3\n4\n5\n", ""},
           {"no ticket table", "CREATE TABLE other (a);", "", 1, "ticket input table not found\n",
            "Error executing SQL \"SELECT priority FROM ticket GROUP BY priority\" : "
            "no such table: ticket.\n"},
@@ -112,10 +112,10 @@ TEST(Md5TestCommand, TwoEqualDigestsAndNoDatabase) {
 // empty by opening, as the window does it.
 TEST(DiagnosticDefaults, DatabasesBesideTheExecutable) {
   TTracportCopy tracport;
-  CopyFile(SharedFixture("trac/trac-0.11-init.db"), tracport.File("trac.db"));
+  BuildFixture(tracport.File("trac.db"), "trac-0.11.sql");
   ExecSql(tracport.File("trac.db"), "INSERT INTO ticket (id, time) VALUES (7, 100);");
   TTempDir elsewhere;
-  CopyFile(SharedFixture("cvstrac/sample.db"), elsewhere.File("devel.db"));
+  BuildFixture(elsewhere.File("devel.db"), "cvstrac-project.sql");
 
   const TProcessResult test = RunProcess({tracport.exe(), "test"}, "", elsewhere.path());
   EXPECT_EQ(test.exitCode, 0) << test.err;

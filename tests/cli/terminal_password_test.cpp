@@ -115,7 +115,7 @@ const char* const kRepeat = "Repeat the initial password: ";
 // opening it, which shows the password was accepted.
 std::vector<std::string> ConvertArgs(const TTempDir& dir) {
   WriteFile(dir.File("devel.db"), "this is no database, just text of some length\n");
-  CopyFile(SharedFixture("trac/trac-0.11-init.db"), dir.File("trac.db"));
+  BuildFixture(dir.File("trac.db"), "trac-0.11.sql");
   return {"convert", "--source", dir.File("devel.db"), "--target", dir.File("trac.db")};
 }
 

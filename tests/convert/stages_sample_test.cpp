@@ -32,6 +32,7 @@ const char* const kSamplePasswd =
 }  // namespace
 
 TEST_P(StagesOnSample, ConvertsEveryStage) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   TTempDir dir;
   TCurrentDirectory cwd(dir.path());
   TConversionSettings settings;

@@ -40,8 +40,17 @@ std::string SharedFixture(const std::string& relative) {
   return std::string(TRACPORT_SHARED_DIR) + "/fixtures/" + relative;
 }
 
+bool HaveSharedFixtures() {
+  std::error_code ignored;
+  return fs::is_directory(SharedFixture(""), ignored);
+}
+
 std::string TestFixture(const std::string& relative) {
   return std::string(TRACPORT_TEST_FIXTURES) + "/" + relative;
+}
+
+void BuildFixture(const std::string& databasePath, const std::string& sqlFixture) {
+  ExecSql(databasePath, ReadFile(TestFixture(sqlFixture)));
 }
 
 void CopyFile(const std::string& from, const std::string& to) {

@@ -23,10 +23,26 @@ class TTempDir {
 };
 
 // Path of a file under ../shared/fixtures (the databases made by the real
-// programs), e.g. SharedFixture("cvstrac/sample.db").
+// programs), e.g. SharedFixture("cvstrac/sample.db"). That folder lies
+// beside the repository, not in it: a test that compares against those
+// databases starts with SKIP_WITHOUT_SHARED_FIXTURES(), so that a clone
+// without the folder reports it as skipped.
 std::string SharedFixture(const std::string& relative);
+bool HaveSharedFixtures();
+#define SKIP_WITHOUT_SHARED_FIXTURES()                                              \
+  do {                                                                              \
+    if (!HaveSharedFixtures()) {                                                    \
+      GTEST_SKIP() << "no databases of the real programs in " << SharedFixture(""); \
+    }                                                                               \
+  } while (false)
+
 // Path of a file under tests/fixtures.
 std::string TestFixture(const std::string& relative);
+// Builds the database at `databasePath` from the SQL of tests/fixtures/NAME,
+// among them our own CVSTrac project "cvstrac-project.sql" and the Trac
+// databases "trac-0.11.sql" (old line, seconds) and "trac-1.6.sql" (current
+// line, microseconds).
+void BuildFixture(const std::string& databasePath, const std::string& sqlFixture);
 
 // Copies `from` to `to` and makes the copy writable.
 void CopyFile(const std::string& from, const std::string& to);

@@ -35,7 +35,7 @@ void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 }  // namespace
 
 TEST_F(FormTest, ConvertAsksForThePasswordThenConvertsTheSample) {
-  CopySampleDatabases();
+  BuildSampleDatabases();
   TCurrentFolder folder(dir.path());
   dialogs.passwordAnswers.push_back("secret");
   Click(Form().Button1);
@@ -45,12 +45,13 @@ TEST_F(FormTest, ConvertAsksForThePasswordThenConvertsTheSample) {
   const std::vector<std::string> lines = LogLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Conversion Completed");
-  EXPECT_EQ(QueryRows(settings.TargetPath, "SELECT count(*) FROM ticket;")[0][0], "20");
+  EXPECT_EQ(QueryRows(settings.TargetPath, "SELECT count(*) FROM ticket;"),
+            QueryRows(settings.SourcePath, "SELECT count(*) FROM ticket;"));
   for (const std::string& line : lines) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
 }
 
 TEST_F(FormTest, TheEnteredPasswordReachesTheRunAsUtf8) {
-  CopySampleDatabases();
+  BuildSampleDatabases();
   TCurrentFolder folder(dir.path());
   const std::string password = "p\xC3\xA4ssw\xC3\xB6rt";
   dialogs.passwordAnswers.push_back(password);
@@ -75,7 +76,7 @@ TEST_F(FormTest, TheEnteredPasswordReachesTheRunAsUtf8) {
 }
 
 TEST_F(FormTest, CancellingThePasswordChangesAndLogsNothing) {
-  CopySampleDatabases();
+  BuildSampleDatabases();
   TCurrentFolder folder(dir.path());
   const std::string before = ReadFile(settings.TargetPath);
   dialogs.passwordAnswers.push_back(std::nullopt);
@@ -137,7 +138,7 @@ TEST_F(FormTest, Md5TestLogsTwoEqualDigestsEachTime) {
 }
 
 TEST_F(FormTest, ShowPrioritiesListsTheSourcesPriorities) {
-  CopySampleDatabases();
+  BuildSampleDatabases();
   Click(Form().Button3);
   const auto priorities =
       QueryRows(settings.SourcePath, "SELECT priority FROM ticket GROUP BY priority;");
@@ -148,7 +149,10 @@ TEST_F(FormTest, ShowPrioritiesListsTheSourcesPriorities) {
 }
 
 TEST_F(FormTest, TestLogsTheKindsOfTheTargetsFirstTicket) {
-  CopyFile(SharedFixture("trac/trac-1.6-sample.db"), settings.TargetPath);
+  BuildFixture(settings.TargetPath, "trac-1.6.sql");
+  ExecSql(settings.TargetPath,
+          "INSERT INTO ticket (id, type, time, changetime, summary) "
+          "VALUES (1, 'defect', 1641000000000000, 1641000000000000, 'Pump hums');");
   Click(Form().Button2);
   const std::vector<std::string> lines = LogLines();
   ASSERT_EQ(lines.size(), 1u);

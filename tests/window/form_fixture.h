@@ -31,10 +31,10 @@ class FormTest : public ::testing::Test {
     return *form_;
   }
 
-  // The sample CVSTrac project and a freshly initialised Trac 0.11 one.
-  void CopySampleDatabases() {
-    CopyFile(SharedFixture("cvstrac/sample.db"), settings.SourcePath);
-    CopyFile(SharedFixture("trac/trac-0.11-init.db"), settings.TargetPath);
+  // Our CVSTrac project and a Trac database of the 0.11 line.
+  void BuildSampleDatabases() {
+    BuildFixture(settings.SourcePath, "cvstrac-project.sql");
+    BuildFixture(settings.TargetPath, "trac-0.11.sql");
   }
 
   std::vector<std::string> LogLines() {

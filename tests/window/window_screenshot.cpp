@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
   TConversionSettings settings;
   settings.SourcePath = dir.File("devel.db");
   settings.TargetPath = dir.File("trac.db");
-  CopyFile(SharedFixture("cvstrac/sample.db"), settings.SourcePath);
-  CopyFile(SharedFixture("trac/trac-0.11-init.db"), settings.TargetPath);
+  BuildFixture(settings.SourcePath, "cvstrac-project.sql");
+  BuildFixture(settings.TargetPath, "trac-0.11.sql");
   const std::string output =
       QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath().toStdString();
   if (chdir(dir.path().c_str()) != 0) return 1;

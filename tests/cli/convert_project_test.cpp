@@ -1,0 +1,339 @@
+// Whole runs of "tracport convert" on our own CVSTrac project
+// (tests/fixtures/cvstrac-project.sql) into Trac databases of the old and the
+// current line: what an administrator finds afterwards. The expected rows are
+// worked out by hand from the project's rows.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "db/ascii_case.h"
+#include "digest/md5.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+const char* const kPassword = "harbour light";
+
+struct TTracTarget {
+  const char* name;
+  const char* fixture;
+  const char* adjustSql;  // run on the fixture before the conversion
+  const char* versionLine;
+  long long timeScale;
+  bool wikiHasIpnr;
+};
+
+void PrintTo(const TTracTarget& target, std::ostream* out) { *out << target.name; }
+
+class ConvertProject : public ::testing::TestWithParam<TTracTarget> {
+ protected:
+  void SetUp() override {
+    BuildFixture(source(), "cvstrac-project.sql");
+    BuildFixture(target(), GetParam().fixture);
+    ExecSql(target(), GetParam().adjustSql);
+    WriteFile(dir_.File("password.txt"), std::string(kPassword) + "\n");
+  }
+
+  TProcessResult Run() const {
+    return RunTracport({"convert", "--source", source(), "--target", target(), "--password-file",
+                        dir_.File("password.txt")},
+                       "", dir_.path());
+  }
+
+  std::string source() const { return dir_.File("devel.db"); }
+  std::string target() const { return dir_.File("trac.db"); }
+  std::string SideFile(const std::string& name) const { return dir_.File(name); }
+  TRows Target(const std::string& sql) const { return QueryRows(target(), sql); }
+  // A time of the source, in seconds, in the target's unit.
+  std::string Time(long long seconds) const {
+    return std::to_string(seconds * GetParam().timeScale);
+  }
+
+ private:
+  TTempDir dir_;
+};
+
+std::set<std::string> Column(const TRows& rows) {
+  std::set<std::string> values;
+  for (const auto& row : rows) values.insert(row.at(0));
+  return values;
+}
+
+}  // namespace
+
+TEST_P(ConvertProject, LogsEveryStageTicketAndChange) {
+  const TProcessResult result = Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            std::string(GetParam().versionLine) +
+                "\n"
+                "Config: 5\n"
+                "Users: 5\n"
+                "Enums: 11\n"
+                "status 1 new Not looked at yet #f0e0e0\n"
+                "status 2 active Someone works on it #e0f0e0\n"
+                "status 3 fixed Fixed, not yet checked #e0e0f0\n"
+                "status 4 closed Checked and done #ffffff\n"
+                "status 5 defer Put off #f0f0f0\n"
+                "type 1 code The controller does something wrong \n"
+                "type 2 doc The handbook is wrong \n"
+                "type 3 wish Something new \n"
+                "subsys 1 lamp Lamp driver and dimmer \n"
+                "subsys 2 clock Flash timing \n"
+                "subsys 3 handbook Keeper's handbook \n"
+                "chng 7\n"
+                "Tickets 5\n"
+                "1 code closed ines Lamp stays dark after a power cut\n"
+                "2 doc active pavel Handbook: \"flash\" and \"occult\" mixed up\n"
+                "3 code fixed ines Flash period drifts by a second a day\n"
+                "4 wish new  Dimmer for foggy nights \xE2\x80\x94 brighter, not dimmer\n"
+                "6 code defer oskar Clock display shows 24:00 instead of 00:00\n"
+                "total versions 2\n"
+                "tktchng 16\n"
+                "1 1 ines status\n"
+                "2 1 ines owner\n"
+                "3 1 ines status\n"
+                "4 1 ines description\n"
+                "5 1 oskar status\n"
+                "6 2 pavel status\n"
+                "7 2 pavel priority\n"
+                "8 2 ines severity\n"
+                "9 2 ines summary\n"
+                "10 3 ines lamp_type\n"
+                "11 3 ines site\n"
+                "12 3 ines status\n"
+                "13 3 ines version\n"
+                "14 3 ines description\n"
+                "15 6 oskar status\n"
+                "16 6 oskar seen_by\n"
+                "wiki 6\n"
+                "Conversion Completed\n");
+}
+
+TEST_P(ConvertProject, AccountsGetPermissionsSessionsAndDigestPasswords) {
+  ASSERT_EQ(Run().exitCode, 0);
+  const std::map<std::string, std::set<std::string>> expected = {
+      // a i j k n o p r s w
+      {"setup",
+       {"TRAC_ADMIN", "FILE_VIEW", "WIKI_VIEW", "WIKI_CREATE", "WIKI_MODIFY", "TICKET_CREATE",
+        "TICKET_VIEW", "REPORT_VIEW", "TICKET_MODIFY"}},
+      // a d i j k n o q r w
+      {"ines",
+       {"TRAC_ADMIN", "FILE_VIEW", "WIKI_VIEW", "WIKI_CREATE", "WIKI_MODIFY", "TICKET_CREATE",
+        "REPORT_ADMIN", "TICKET_VIEW", "REPORT_VIEW", "TICKET_MODIFY"}},
+      // i j k n o r w
+      {"oskar",
+       {"FILE_VIEW", "WIKI_VIEW", "WIKI_CREATE", "WIKI_MODIFY", "TICKET_CREATE", "TICKET_VIEW",
+        "REPORT_VIEW", "TICKET_MODIFY"}},
+      // j k n r
+      {"pavel",
+       {"WIKI_VIEW", "WIKI_CREATE", "WIKI_MODIFY", "TICKET_CREATE", "TICKET_VIEW", "REPORT_VIEW"}},
+  };
+  for (const auto& [user, actions] : expected) {
+    EXPECT_EQ(Column(Target("SELECT action FROM permission WHERE username = '" + user + "';")),
+              actions)
+        << user;
+  }
+  // Visitors (anonymous: j n r) read the wiki and tickets and open tickets.
+  const std::set<std::string> visitors =
+      Column(Target("SELECT action FROM permission WHERE username = 'anonymous';"));
+  for (const char* action : {"WIKI_VIEW", "TICKET_VIEW", "TICKET_CREATE"}) {
+    EXPECT_TRUE(visitors.count(action)) << action;
+  }
+
+  // Names and addresses that Trac shows, behind a session it can see.
+  EXPECT_EQ(Target("SELECT sid, value FROM session_attribute WHERE name = 'name' ORDER BY sid;"),
+            (TRows{{"anonymous", "Passers-by"},
+                   {"ines", "In\xC3\xAAs Carvalho"},
+                   {"oskar", "Oskar \"Ossi\" Berg"},
+                   {"pavel", "Pavel Nov\xC3\xA1k"},
+                   {"setup", "Setup account"}}));
+  EXPECT_EQ(Target("SELECT sid, value FROM session_attribute WHERE name = 'email' AND value <> '' "
+                   "ORDER BY sid;"),
+            (TRows{{"ines", "ines@lantern.example"}, {"oskar", "oskar@lantern.example"}}));
+  EXPECT_EQ(Target("SELECT sid, authenticated, last_visit FROM session ORDER BY sid;"),
+            (TRows{{"anonymous", "1", "0"},
+                   {"ines", "1", "0"},
+                   {"oskar", "1", "0"},
+                   {"pavel", "1", "0"},
+                   {"setup", "1", "0"}}));
+
+  // One digest line per account, in the source's order, readable by its owner only.
+  std::string passwd;
+  for (const char* user : {"setup", "anonymous", "ines", "oskar", "pavel"}) {
+    const std::string a1 = std::string(user) + ":trac:" + kPassword;
+    passwd += std::string(user) + ":trac:" + AsciiLower(DigestToHex(DigestOfText(a1))) + "\n";
+  }
+  EXPECT_EQ(ReadFile(SideFile("passwd")), passwd);
+  struct stat info {};
+  ASSERT_EQ(stat(SideFile("passwd").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// CVSTrac's severity becomes Trac's priority and its priority Trac's
+// severity, each through its own scale; remarks follow the description.
+TEST_P(ConvertProject, TicketsCustomFieldsEnumerationsAndComponents) {
+  ASSERT_EQ(Run().exitCode, 0);
+  EXPECT_EQ(
+      Target("SELECT id, type, time, changetime, component, priority, severity, owner, reporter, "
+             "cc, version, milestone, status, resolution, keywords FROM ticket ORDER BY id;"),
+      (TRows{{"1", "code", Time(1262340000), Time(1263200000), "lamp", "High", "Easy", "ines",
+              "oskar", "oskar@lantern.example", "1.0", "", "closed", "fixed", ""},
+             {"2", "doc", Time(1262426400), Time(1262600000), "handbook", "Trivial", "Hard",
+              "pavel", "pavel", "", "1.0", "", "active", "", ""},
+             {"3", "code", Time(1262512800), Time(1263000000), "clock", "Critical", "Average",
+              "ines", "ines", "", "2.0rc", "", "fixed", "", ""},
+             {"4", "wish", Time(1262599200), Time(1262599200), "lamp", "Trivial", "Hard", "",
+              "anonymous", "", "2.0RC", "", "new", "", ""},
+             {"6", "code", Time(1262685600), Time(1262772000), "clock", "Low", "Hard", "oskar",
+              "oskar", "", "", "", "defer", "", ""}}));
+  EXPECT_EQ(Target("SELECT summary, description FROM ticket WHERE id IN (1, 4) ORDER BY id;"),
+            (TRows{{"Lamp stays dark after a power cut",
+                    "After the mains come back the lamp waits for the next full minute.\r\n\r\n"
+                    "=============\r\n\r\nThe driver now starts at once."},
+                   {"Dimmer for foggy nights \xE2\x80\x94 brighter, not dimmer",
+                    "In fog the light should go to full power."}}));
+
+  EXPECT_EQ(ReadFile(SideFile("Trac.ini.custom")),
+            "[ticket-custom]\r\nLamp_Type = text\r\nSite = text\r\nSeen_By = text\r\n");
+  EXPECT_EQ(Target("SELECT ticket, name, value FROM ticket_custom WHERE value <> '' "
+                   "ORDER BY ticket, name;"),
+            (TRows{{"1", "lamp_type", "LED"},
+                   {"1", "seen_by", "fisherman"},
+                   {"1", "site", "North pier"},
+                   {"3", "lamp_type", "Halogen"},
+                   {"3", "site", "South breakwater"},
+                   {"4", "seen_by", "ferry crew"},
+                   {"4", "site", "North pier"},
+                   {"6", "lamp_type", "LED"}}));
+  EXPECT_EQ(Target("SELECT count(*) FROM ticket_custom;"), (TRows{{"15"}}));
+
+  EXPECT_EQ(Target("SELECT type, name, value FROM enum WHERE type <> 'resolution' "
+                   "ORDER BY type, CAST(value AS INTEGER);"),
+            (TRows{{"priority", "Critical", "1"},
+                   {"priority", "High", "2"},
+                   {"priority", "Low", "3"},
+                   {"priority", "Trivial", "4"},
+                   {"severity", "Easy", "1"},
+                   {"severity", "Average", "2"},
+                   {"severity", "Hard", "3"},
+                   {"status", "new", "1"},
+                   {"status", "active", "2"},
+                   {"status", "fixed", "3"},
+                   {"status", "closed", "4"},
+                   {"status", "defer", "5"},
+                   {"ticket_type", "code", "1"},
+                   {"ticket_type", "doc", "2"},
+                   {"ticket_type", "wish", "3"}}));
+  // The target's own resolutions stay.
+  EXPECT_EQ(Target("SELECT name FROM enum WHERE type = 'resolution' ORDER BY value;"),
+            (TRows{{"fixed"}, {"invalid"}, {"duplicate"}}));
+  EXPECT_EQ(Target("SELECT name, owner, description FROM component ORDER BY name;"),
+            (TRows{{"clock", "conversion", "Flash timing"},
+                   {"handbook", "conversion", "Keeper's handbook"},
+                   {"lamp", "conversion", "Lamp driver and dimmer"}}));
+}
+
+TEST_P(ConvertProject, HistoryMilestonesVersionsAndWikiRevisions) {
+  ASSERT_EQ(Run().exitCode, 0);
+  // A remark moves one second on, after the status change of the same edit.
+  EXPECT_EQ(
+      Target("SELECT ticket, time, author, field, oldvalue, newvalue FROM ticket_change "
+             "ORDER BY ticket, time, field;"),
+      (TRows{{"1", Time(1262350000), "ines", "owner", "", "ines"},
+             {"1", Time(1262350000), "ines", "status", "new", "active"},
+             {"1", Time(1262600000), "ines", "status", "active", "fixed"},
+             {"1", Time(1262600001), "ines", "description", "", "The driver now starts at once."},
+             {"1", Time(1263200000), "oskar", "status", "fixed", "closed"},
+             {"2", Time(1262500000), "pavel", "priority", "3", "4"},
+             {"2", Time(1262500000), "pavel", "status", "new", "active"},
+             {"2", Time(1262600000), "ines", "severity", "2", "3"},
+             {"2", Time(1262600000), "ines", "summary", "Handbook: flash and occult",
+              "Handbook: \"flash\" and \"occult\" mixed up"},
+             {"3", Time(1262800000), "ines", "lamp_type", "LED", "Halogen"},
+             {"3", Time(1262800000), "ines", "site", "", "South breakwater"},
+             {"3", Time(1263000000), "ines", "description", "The period drifts.",
+              "The period is counted from the crystal, which is slow."},
+             {"3", Time(1263000000), "ines", "status", "new", "fixed"},
+             {"3", Time(1263000000), "ines", "version", "1.0", "2.0rc"},
+             {"6", Time(1262772000), "oskar", "seen_by", "harbour master", ""},
+             {"6", Time(1262772000), "oskar", "status", "new", "defer"}}));
+
+  // Releases and events become milestones; ordinary check-ins do not.
+  EXPECT_EQ(
+      Target("SELECT name, due, completed, description FROM milestone ORDER BY completed;"),
+      (TRows{{"1.0", "0", Time(1262700000), "Release of 1.0 by ines"},
+             {"Winter inspection", "0", Time(1263100000), "Milestone Winter inspection by setup"},
+             {"2.0rc", "0", Time(1263300000), "Release of 2.0rc by ines on branch radio-clock"},
+             {"Lamp house repainted", "0", Time(1263400000),
+              "Milestone Lamp house repainted by oskar"}}));
+  // "2.0rc" and "2.0RC" are one version, spelt as first met.
+  EXPECT_EQ(Target("SELECT name, time, description FROM version ORDER BY name;"),
+            (TRows{{"1.0", "0", ""}, {"2.0rc", "0", ""}}));
+
+  // Revisions in the source's order, numbered on after the target's own pages.
+  EXPECT_EQ(Target("SELECT name, version, time, author, readonly, comment FROM wiki "
+                   "WHERE author <> 'trac' ORDER BY name, version;"),
+            (TRows{{"FlashPattern", "1", Time(1262800000), "ines", "0", "NULL"},
+                   {"KeeperNotes", "1", Time(1262400000), "oskar", "0", "NULL"},
+                   {"KeeperNotes", "2", Time(1262500000), "pavel", "0", "NULL"},
+                   {"KeeperNotes", "3", Time(1262600000), "ines", "1", "NULL"},
+                   {"WikiStart", "2", Time(1262300000), "setup", "0", "NULL"},
+                   {"WikiStart", "3", Time(1262710000), "ines", "0", "NULL"}}));
+  EXPECT_EQ(Target("SELECT text FROM wiki WHERE name = 'KeeperNotes' AND version = 3;"),
+            (TRows{{"Check the lens before dusk.\nWipe the salt off on Mondays and Thursdays."}}));
+  // The target's own pages stay, dated in its unit.
+  EXPECT_EQ(Target("SELECT name, version FROM wiki WHERE author = 'trac' ORDER BY name, version;"),
+            (TRows{{"PumpLog", "1"}, {"PumpLog", "2"}, {"WikiStart", "1"}}));
+  EXPECT_EQ(Target("SELECT count(*) FROM wiki WHERE time < " + Time(1000000000) + " OR time > " +
+                   Time(4000000000) + ";"),
+            (TRows{{"0"}}));
+  const bool hasIpnr =
+      !Target("SELECT name FROM pragma_table_info('wiki') WHERE name = 'ipnr';").empty();
+  EXPECT_EQ(hasIpnr, GetParam().wikiHasIpnr);
+}
+
+TEST_P(ConvertProject, SecondRunGivesTheSameResult) {
+  ASSERT_EQ(Run().exitCode, 0);
+  const char* const tables[] = {
+      "enum",    "component",  "ticket",    "ticket_custom",     "ticket_change",
+      "version", "permission", "milestone", "session_attribute", "session"};
+  const auto sortedRows = [&](const char* table) {
+    TRows rows = Target(std::string("SELECT * FROM ") + table + ";");
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  std::map<std::string, TRows> first;
+  for (const char* table : tables) first[table] = sortedRows(table);
+  const std::string passwd = ReadFile(SideFile("passwd"));
+  const std::string custom = ReadFile(SideFile("Trac.ini.custom"));
+
+  ASSERT_EQ(Run().exitCode, 0);
+  for (const char* table : tables) EXPECT_EQ(sortedRows(table), first[table]) << table;
+  EXPECT_EQ(ReadFile(SideFile("passwd")), passwd);
+  EXPECT_EQ(ReadFile(SideFile("Trac.ini.custom")), custom);
+  // Wiki revisions are not cleared: the second run numbers the six on again.
+  EXPECT_EQ(Target("SELECT max(version) FROM wiki WHERE name = 'KeeperNotes';"), (TRows{{"6"}}));
+  EXPECT_EQ(Target("SELECT count(*) FROM wiki;"), (TRows{{"15"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trac, ConvertProject,
+    ::testing::Values(TTracTarget{"Trac010", "trac-0.11.sql",
+                                  "UPDATE system SET value = '20' WHERE name = 'database_version';",
+                                  "Target database version 20: times in seconds", 1, true},
+                      TTracTarget{"Trac011", "trac-0.11.sql", "",
+                                  "Target database version 21: times in seconds", 1, true},
+                      TTracTarget{"Trac16", "trac-1.6.sql", "",
+                                  "Target database version 45: times in microseconds", 1000000,
+                                  false}),
+    [](const ::testing::TestParamInfo<TTracTarget>& param) { return param.param.name; });
