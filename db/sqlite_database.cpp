@@ -22,8 +22,8 @@ std::string Reason(sqlite3* db) {
   throw ESQLiteException::ForStatement(context, sql, Reason(db));
 }
 
-// Prepares the first statement of `sql` and binds `values` to it.
-TStatement Prepare(sqlite3* db, const std::string& sql, const std::vector<TBoundValue>& values) {
+// The first statement of `sql`, prepared.
+TStatement PrepareOnly(sqlite3* db, const std::string& sql) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
     sqlite3_finalize(raw);
@@ -31,13 +31,19 @@ TStatement Prepare(sqlite3* db, const std::string& sql, const std::vector<TBound
   }
   TStatement statement(raw);
   if (!statement) Fail(db, "Could not prepare SQL statement", sql);
+  return statement;
+}
 
+// Binds `values` in placeholder order. Texts are not copied: the caller's
+// values outlive the statement's use, and the bindings are cleared after it.
+void Bind(sqlite3* db, sqlite3_stmt* raw, const std::string& sql,
+          const std::vector<TBoundValue>& values) {
   int index = 1;
   for (const TBoundValue& value : values) {
     int rc = SQLITE_OK;
     if (value.kind() == TBoundValue::Kind::Text) {
       rc = sqlite3_bind_text(raw, index, value.text().data(), static_cast<int>(value.text().size()),
-                             SQLITE_TRANSIENT);
+                             SQLITE_STATIC);
     } else {
       const std::int64_t number = value.kind() == TBoundValue::Kind::Integer
                                       ? value.integer()
@@ -47,8 +53,32 @@ TStatement Prepare(sqlite3* db, const std::string& sql, const std::vector<TBound
     if (rc != SQLITE_OK) Fail(db, "Error executing SQL", sql);
     ++index;
   }
+}
+
+TStatement Prepare(sqlite3* db, const std::string& sql, const std::vector<TBoundValue>& values) {
+  TStatement statement = PrepareOnly(db, sql);
+  Bind(db, statement.get(), sql, values);
   return statement;
 }
+
+// Makes a kept statement ready for its next use, whichever way this one ends.
+class TStatementUse {
+ public:
+  explicit TStatementUse(sqlite3_stmt* statement) : statement_(statement) {}
+  ~TStatementUse() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+  }
+  TStatementUse(const TStatementUse&) = delete;
+  TStatementUse& operator=(const TStatementUse&) = delete;
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
+// Texts that run once (a run's own statements come back by the thousand)
+// are not worth keeping beyond this many.
+constexpr std::size_t kMaxPrepared = 64;
 
 // The kind of a result column: by its declared type, else by the storage
 // class of its value in the first row.
@@ -56,11 +86,16 @@ TColumnKind KindOfColumn(sqlite3_stmt* statement, int column) {
   const char* declared = sqlite3_column_decltype(statement, column);
   if (declared == nullptr) {
     switch (sqlite3_column_type(statement, column)) {
-      case SQLITE_INTEGER: return ckInteger;
-      case SQLITE_FLOAT: return ckFloat;
-      case SQLITE_TEXT: return ckText;
-      case SQLITE_BLOB: return ckBlob;
-      default: return ckNone;
+      case SQLITE_INTEGER:
+        return ckInteger;
+      case SQLITE_FLOAT:
+        return ckFloat;
+      case SQLITE_TEXT:
+        return ckText;
+      case SQLITE_BLOB:
+        return ckBlob;
+      default:
+        return ckNone;
     }
   }
   const std::string type = declared;
@@ -94,6 +129,10 @@ TSQLiteTable::TValue ReadValue(sqlite3_stmt* statement, int column, TColumnKind 
 
 void TSQLiteDatabase::Closer::operator()(sqlite3* handle) const { sqlite3_close(handle); }
 
+void TSQLiteDatabase::Finalizer::operator()(sqlite3_stmt* statement) const {
+  sqlite3_finalize(statement);
+}
+
 TSQLiteDatabase::TSQLiteDatabase(const std::string& path) {
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open(path.c_str(), &raw);
@@ -121,9 +160,19 @@ TSQLiteDatabase::~TSQLiteDatabase() {
   }
 }
 
+sqlite3_stmt* TSQLiteDatabase::Prepared(const std::string& sql) {
+  const auto kept = prepared_.find(sql);
+  if (kept != prepared_.end()) return kept->second.get();
+  TStatement statement = PrepareOnly(handle_.get(), sql);
+  if (prepared_.size() >= kMaxPrepared) prepared_.clear();
+  return prepared_.emplace(sql, TPrepared(statement.release())).first->second.get();
+}
+
 void TSQLiteDatabase::RunStatement(const std::string& sql, const std::vector<TBoundValue>& values) {
-  TStatement statement = Prepare(handle_.get(), sql, values);
-  if (sqlite3_step(statement.get()) != SQLITE_DONE) {
+  sqlite3_stmt* statement = Prepared(sql);
+  TStatementUse use(statement);
+  Bind(handle_.get(), statement, sql, values);
+  if (sqlite3_step(statement) != SQLITE_DONE) {
     Fail(handle_.get(), "Error executing SQL statement", sql);
   }
 }
@@ -141,7 +190,8 @@ TSQLiteTable TSQLiteDatabase::RunQuery(const std::string& sql,
     const int rc = sqlite3_step(raw);
     if (rc == SQLITE_DONE) break;
     if (rc == SQLITE_BUSY) {
-      throw ESQLiteException::ForStatement("Could not prepare SQL statement", sql, "SQLite is Busy");
+      throw ESQLiteException::ForStatement("Could not prepare SQL statement", sql,
+                                           "SQLite is Busy");
     }
     if (rc != SQLITE_ROW) Fail(db, "Could not retrieve data", sql);
 

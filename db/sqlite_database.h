@@ -2,16 +2,20 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "db/bound_value.h"
 #include "db/sqlite_table.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // One open SQLite connection to one file, with a transaction flag.
 // Opening creates a missing file (SQLite's own behaviour). Destroying the
 // connection rolls back an open transaction and closes it; it never throws.
+// RunStatement keeps each statement it prepared and reuses it for the same
+// text, reset and bound anew, until the connection closes.
 // Not copyable; used from one thread.
 class TSQLiteDatabase {
  public:
@@ -43,6 +47,15 @@ class TSQLiteDatabase {
   struct Closer {
     void operator()(sqlite3* handle) const;
   };
+  struct Finalizer {
+    void operator()(sqlite3_stmt* statement) const;
+  };
+  using TPrepared = std::unique_ptr<sqlite3_stmt, Finalizer>;
+
+  sqlite3_stmt* Prepared(const std::string& sql);
+
   std::unique_ptr<sqlite3, Closer> handle_;
+  // After handle_: finalized before the connection closes.
+  std::unordered_map<std::string, TPrepared> prepared_;
   bool inTransaction_ = false;
 };
