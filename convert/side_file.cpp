@@ -1,17 +1,157 @@
 #include "convert/side_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <random>
 
 #include "convert/conversion_error.h"
 
 namespace {
 
-// The cause of a failed file operation in the platform's usual words.
-std::string CauseText(int error) {
+[[noreturn]] void Fail(int error, const std::string& path) {
+  throw EInOutError(InOutCause(error) + ": " + path);
+}
+
+// What a name that is not a regular file is, for the refusal.
+const char* KindOfFile(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// ---------------------------------------------------------------------------
+// Side files in the making, for the handler of terminating signals: it puts
+// their complete lines in place of their names, as a failure would, so that
+// no temporary file stays behind. Everything it reads is set before `fd`
+// becomes valid, and it uses only async-signal-safe calls.
+
+struct TPendingFile {
+  std::atomic<int> fd{-1};
+  std::atomic<off_t> complete{0};
+  char tempPath[PATH_MAX] = {};
+  char path[PATH_MAX] = {};
+};
+
+std::array<TPendingFile, 4> pendingFiles;
+int pendingCount = 0;
+
+constexpr std::array<int, 8> kTerminatingSignals{SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
+                                                 SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+std::array<bool, kTerminatingSignals.size()> handlerInstalled{};
+
+extern "C" void KeepCompleteLinesAndDie(int signalNumber) {
+  for (TPendingFile& file : pendingFiles) {
+    const int fd = file.fd.load();
+    if (fd < 0) continue;
+    if (ftruncate(fd, file.complete.load()) != 0 || rename(file.tempPath, file.path) != 0) {
+      unlink(file.tempPath);
+    }
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigaction(signalNumber, &fallback, nullptr);
+  raise(signalNumber);  // delivered when the handler returns
+}
+
+// Only signals that would end the program anyway get the handler; one that
+// is ignored or handled by the program stays so.
+void InstallSignalHandlers() {
+  for (std::size_t i = 0; i < kTerminatingSignals.size(); ++i) {
+    struct sigaction current {};
+    if (sigaction(kTerminatingSignals[i], nullptr, &current) != 0) continue;
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction handler {};
+    handler.sa_handler = KeepCompleteLinesAndDie;
+    sigfillset(&handler.sa_mask);
+    handlerInstalled[i] = sigaction(kTerminatingSignals[i], &handler, nullptr) == 0;
+  }
+}
+
+void RemoveSignalHandlers() {
+  for (std::size_t i = 0; i < kTerminatingSignals.size(); ++i) {
+    if (!handlerInstalled[i]) continue;
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigaction(kTerminatingSignals[i], &fallback, nullptr);
+    handlerInstalled[i] = false;
+  }
+}
+
+// Returns the slot, or -1 when the paths are too long or no slot is free
+// (the file is then written without this safety net).
+int RegisterPending(int fd, const std::string& tempPath, const std::string& path) {
+  if (tempPath.size() >= PATH_MAX || path.size() >= PATH_MAX) return -1;
+  for (std::size_t slot = 0; slot < pendingFiles.size(); ++slot) {
+    TPendingFile& file = pendingFiles[slot];
+    if (file.fd.load() >= 0) continue;
+    std::memcpy(file.tempPath, tempPath.c_str(), tempPath.size() + 1);
+    std::memcpy(file.path, path.c_str(), path.size() + 1);
+    file.complete.store(0);
+    if (pendingCount++ == 0) InstallSignalHandlers();
+    file.fd.store(fd);
+    return static_cast<int>(slot);
+  }
+  return -1;
+}
+
+void ReleasePending(int slot) {
+  if (slot < 0) return;
+  pendingFiles[static_cast<std::size_t>(slot)].fd.store(-1);
+  if (--pendingCount == 0) RemoveSignalHandlers();
+}
+
+// ---------------------------------------------------------------------------
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Creates a new file of the running user beside `path`, with exactly `mode`,
+// under a hidden name that nothing else uses: `tempPath` receives the name.
+int CreateTemporaryBeside(const std::string& path, unsigned mode, std::string& tempPath) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath = FolderOf(path) + "." + BaseNameOf(path) + ".";
+    for (int i = 0; i < 8; ++i) tempPath += kLetters[letter(random)];
+    const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        static_cast<mode_t>(mode));
+    if (fd >= 0) {
+      // open() applied the umask; the file is new and ours, so set the exact
+      // rights before any line is in it.
+      if (fchmod(fd, static_cast<mode_t>(mode)) == 0) return fd;
+      const int error = errno;
+      close(fd);
+      unlink(tempPath.c_str());
+      Fail(error, path);
+    }
+    if (errno != EEXIST && errno != EINTR) Fail(errno, path);
+  }
+  Fail(EEXIST, path);
+}
+
+}  // namespace
+
+std::string InOutCause(int error) {
   switch (error) {
     case EACCES:
     case EPERM:
@@ -20,43 +160,34 @@ std::string CauseText(int error) {
     case ENOSPC:
       return "Disk full";
     default:
-      return "I/O error " + std::to_string(error);
+      return "I/O error " + std::to_string(error) + " (" + std::strerror(error) + ")";
   }
 }
 
-[[noreturn]] void Fail(int error, const std::string& path) {
-  throw EInOutError(CauseText(error) + ": " + path);
+void RequireReplaceableSideFile(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return;
+    Fail(errno, path);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    throw EInOutError("Side file \"" + path + "\" exists as " + KindOfFile(status.st_mode) +
+                      ", not as a regular file: remove it or run elsewhere");
+  }
+  if (status.st_nlink > 1) {
+    throw EInOutError("Side file \"" + path + "\" has " + std::to_string(status.st_nlink) +
+                      " hard links, so another name shares its content: remove it or run "
+                      "elsewhere");
+  }
 }
-
-}  // namespace
 
 TSideFile::TSideFile(const std::string& path, unsigned mode) : path_(path) {
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd_ < 0) Fail(errno, path_);
-
-  // open() applies `mode` to a new file only, and through the umask; an
-  // existing file keeps its rights. Force them on regular files; a device
-  // or pipe (such as /dev/null) is shared with the rest of the system and
-  // keeps its own.
-  struct stat status {};
-  if (fstat(fd_, &status) != 0) {
-    const int error = errno;
-    close(fd_);
-    fd_ = -1;
-    Fail(error, path_);
-  }
-  if (S_ISREG(status.st_mode) && (status.st_mode & 07777) != mode &&
-      fchmod(fd_, static_cast<mode_t>(mode)) != 0) {
-    const int error = errno;
-    close(fd_);
-    fd_ = -1;
-    Fail(error, path_);
-  }
+  RequireReplaceableSideFile(path_);
+  fd_ = CreateTemporaryBeside(path_, mode, tempPath_);
+  slot_ = RegisterPending(fd_, tempPath_, path_);
 }
 
-TSideFile::~TSideFile() {
-  if (fd_ >= 0) close(fd_);
-}
+TSideFile::~TSideFile() { KeepCompleteLines(); }
 
 void TSideFile::WriteLine(const std::string& text, const std::string& lineEnd) {
   const std::string line = text + lineEnd;
@@ -69,6 +200,9 @@ void TSideFile::WriteLine(const std::string& text, const std::string& lineEnd) {
     written += static_cast<std::size_t>(n);
   }
   complete_ += line.size();
+  if (slot_ >= 0) {
+    pendingFiles[static_cast<std::size_t>(slot_)].complete.store(static_cast<off_t>(complete_));
+  }
 }
 
 void TSideFile::FailWithinLine(int error, std::size_t written) {
@@ -84,10 +218,41 @@ void TSideFile::FailWithinLine(int error, std::size_t written) {
 
 void TSideFile::Close() {
   if (fd_ < 0) return;
+  // The new content must be on the disk before the name points at it, or a
+  // crash could leave the name holding an empty file.
+  if (fsync(fd_) != 0 && errno != EINVAL) {
+    const int error = errno;
+    KeepCompleteLines();
+    Fail(error, path_);
+  }
+  if (rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    const int error = errno;
+    unlink(tempPath_.c_str());
+    Release();
+    Fail(error, path_);
+  }
   const int fd = fd_;
   fd_ = -1;
+  ReleasePending(slot_);
+  slot_ = -1;
   // On Linux the descriptor is released even when close() fails, so it is
   // never retried. EINTR only says a signal arrived meanwhile, not that data
   // was lost.
   if (close(fd) != 0 && errno != EINTR) Fail(errno, path_);
+}
+
+void TSideFile::Release() noexcept {
+  close(fd_);
+  fd_ = -1;
+  ReleasePending(slot_);
+  slot_ = -1;
+}
+
+void TSideFile::KeepCompleteLines() noexcept {
+  if (fd_ < 0) return;
+  if (ftruncate(fd_, static_cast<off_t>(complete_)) != 0 ||
+      rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    unlink(tempPath_.c_str());
+  }
+  Release();
 }

@@ -3,30 +3,60 @@
 #include <cstddef>
 #include <string>
 
-// A text file in the current directory that a stage writes line by line
-// ("passwd", "Trac.ini.custom"). Opening creates or empties it; each line is
-// written whole at once, so a failure later leaves the complete lines written
-// so far. Failures throw EInOutError naming the cause ("File access denied",
-// "Disk full", "I/O error N"). Closed by Close() or, at the latest, by the
-// destructor, which never throws.
+// A text file that a stage writes line by line ("passwd", "Trac.ini.custom").
+//
+// The lines go to a new file of the running user, created beside the name
+// under a name of its own (never following a link, with the final rights from
+// the start), and that file is renamed over the name when it is complete. So
+// a link, a file of another user or a file that a reader holds open is never
+// written through: the name simply comes to mean the new file.
+//
+// Each line is written whole; a failure later leaves the complete lines
+// written so far, and they still take the name's place (as the file would
+// have held them had it been written in place). The same happens when a
+// terminating signal arrives while the file is open. No temporary file is
+// left behind, except after SIGKILL or a power loss.
+//
+// Failures throw EInOutError naming the cause ("File access denied", "Disk
+// full", "I/O error 21 (Is a directory)"). Not thread-safe; one owner.
 class TSideFile {
  public:
-  // `mode` applies to a new file and is also forced on an existing one, so a
-  // file of secrets never keeps wider rights from an earlier life.
+  // Refuses (EInOutError) a name that exists as anything but a regular file
+  // with a single link; see RequireReplaceableSideFile.
   TSideFile(const std::string& path, unsigned mode);
+  // Without Close(): keeps the complete lines, as a failure does. Never throws.
   ~TSideFile();
   TSideFile(const TSideFile&) = delete;
   TSideFile& operator=(const TSideFile&) = delete;
 
   // Writes `text` followed by `lineEnd`.
   void WriteLine(const std::string& text, const std::string& lineEnd);
+  // Makes the file durable and puts it in place of the name.
   void Close();
 
  private:
   // Throws for a write that failed after `written` bytes of its line.
   [[noreturn]] void FailWithinLine(int error, std::size_t written);
+  // Puts the complete lines in place of the name after a failure.
+  void KeepCompleteLines() noexcept;
+  // Closes the descriptor and leaves the signal handler's table.
+  void Release() noexcept;
 
   std::string path_;
+  std::string tempPath_;
   int fd_ = -1;
+  int slot_ = -1;             // in the table that the signal handler reads
   std::size_t complete_ = 0;  // bytes of the complete lines written so far
 };
+
+// Throws EInOutError when `path` exists as anything but a regular file with a
+// single link: a symbolic link (dangling or not), a folder, a named pipe, a
+// device or a socket, or a file that another name shares (a hard link). Such a
+// name was not left by an earlier run; it may redirect what the run writes, or
+// keep the old content alive under another name. A name that does not exist
+// is fine. Run at the start of a conversion, before anything changes.
+void RequireReplaceableSideFile(const std::string& path);
+
+// The cause of a failed file operation in the platform's words: "File access
+// denied", "Disk full", or "I/O error N (text of the system)".
+std::string InOutCause(int error);

@@ -6,8 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "convert/conversion_error.h"
 #include "tests/support/test_support.h"
@@ -31,6 +37,16 @@ std::string InOutErrorOf(Action action) {
     return error.what();
   }
   return "";
+}
+
+// The names in a folder, sorted: shows a temporary file left behind.
+std::vector<std::string> FolderEntries(const TTempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(SideFile, WritesLinesByteExactWithTheGivenLineEnds) {
@@ -61,29 +77,39 @@ TEST(SideFile, NewFileGetsTheModeWhateverTheUmask) {
   EXPECT_EQ(ModeOf(path), 0600u);
 }
 
-TEST(SideFile, ExistingFileIsEmptiedAndGetsTheMode) {
+// The old file stays whole until the new one is complete, and is then
+// replaced, not rewritten: a reader that holds it open keeps its old lines,
+// and the rights and owner are those of the new file.
+TEST(SideFile, ExistingFileIsReplacedWhenComplete) {
   TTempDir dir;
   const std::string path = dir.File("passwd");
   WriteFile(path, "an old and much longer content\nwith several lines\n");
   ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  std::ifstream reader(path, std::ios::binary);
 
   TSideFile file(path, 0600);
-  EXPECT_EQ(ReadFile(path), "");  // emptied on opening already
-  EXPECT_EQ(ModeOf(path), 0600u);
   file.WriteLine("new", "\n");
+  EXPECT_EQ(ReadFile(path), "an old and much longer content\nwith several lines\n");
   file.Close();
   EXPECT_EQ(ReadFile(path), "new\n");
   EXPECT_EQ(ModeOf(path), 0600u);
+  std::string oldLine;
+  std::getline(reader, oldLine);
+  EXPECT_EQ(oldLine, "an old and much longer content");
+  EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"passwd"}));
 }
 
 TEST(SideFile, DestructorClosesAndKeepsTheLinesWritten) {
   TTempDir dir;
   const std::string path = dir.File("Trac.ini.custom");
+  WriteFile(path, "old\r\n");
   {
     TSideFile file(path, 0644);
     file.WriteLine("[ticket-custom]", "\r\n");
   }
   EXPECT_EQ(ReadFile(path), "[ticket-custom]\r\n");
+  EXPECT_EQ(ModeOf(path), 0644u);
+  EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"Trac.ini.custom"}));
 }
 
 TEST(SideFile, CloseTwiceIsHarmless) {
@@ -140,18 +166,104 @@ TEST(SideFile, ReadOnlyFolderGivesFileAccessDenied) {
 TEST(SideFile, MissingFolderGivesTheErrorNumber) {
   TTempDir dir;
   const std::string path = dir.File("missing/passwd");
-  EXPECT_EQ(InOutErrorOf([&] { TSideFile file(path, 0600); }), "I/O error 2: " + path);
+  EXPECT_EQ(InOutErrorOf([&] { TSideFile file(path, 0600); }),
+            "I/O error 2 (No such file or directory): " + path);
 }
 
-TEST(SideFile, FullDiskGivesDiskFull) {
-  const mode_t modeBefore = ModeOf("/dev/full");
-  EXPECT_EQ(InOutErrorOf([] {
-              TSideFile file("/dev/full", 0600);
-              file.WriteLine("alice:trac:0123", "\n");
-            }),
-            "Disk full: /dev/full");
-  // A device is shared with the whole system: its rights are left alone.
-  EXPECT_EQ(ModeOf("/dev/full"), modeBefore);
+TEST(SideFile, CausesInThePlatformsWords) {
+  EXPECT_EQ(InOutCause(EACCES), "File access denied");
+  EXPECT_EQ(InOutCause(ENOSPC), "Disk full");
+  EXPECT_EQ(InOutCause(EISDIR), "I/O error 21 (Is a directory)");
+  EXPECT_EQ(InOutCause(EFBIG), "I/O error 27 (File too large)");
+}
+
+// A name that is not a plain file of its own was not left by an earlier run:
+// it is refused, and neither it nor what it points to changes.
+TEST(SideFile, PlantedNamesAreRefused) {
+  struct TCase {
+    const char* name;
+    std::function<void(const TTempDir&)> plant;
+    const char* kind;
+  };
+  const std::vector<TCase> cases{
+      {"link to a file",
+       [](const TTempDir& dir) {
+         ASSERT_EQ(symlink(dir.File("victim").c_str(), dir.File("passwd").c_str()), 0);
+       },
+       "exists as a symbolic link, not as a regular file"},
+      {"dangling link",
+       [](const TTempDir& dir) {
+         ASSERT_EQ(symlink(dir.File("elsewhere").c_str(), dir.File("passwd").c_str()), 0);
+       },
+       "exists as a symbolic link, not as a regular file"},
+      {"folder", [](const TTempDir& dir) { ASSERT_EQ(mkdir(dir.File("passwd").c_str(), 0700), 0); },
+       "exists as a folder, not as a regular file"},
+      {"named pipe",
+       [](const TTempDir& dir) { ASSERT_EQ(mkfifo(dir.File("passwd").c_str(), 0600), 0); },
+       "exists as a named pipe, not as a regular file"},
+      {"link to a device",
+       [](const TTempDir& dir) { ASSERT_EQ(symlink("/dev/full", dir.File("passwd").c_str()), 0); },
+       "exists as a symbolic link, not as a regular file"},
+      {"hard link",
+       [](const TTempDir& dir) {
+         ASSERT_EQ(link(dir.File("victim").c_str(), dir.File("passwd").c_str()), 0);
+       },
+       "has 2 hard links, so another name shares its content"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempDir dir;
+    WriteFile(dir.File("victim"), "precious\n");
+    ASSERT_EQ(chmod(dir.File("victim").c_str(), 0600), 0);
+    c.plant(dir);
+    const std::vector<std::string> before = FolderEntries(dir);
+    const std::string path = dir.File("passwd");
+    const std::string message = InOutErrorOf([&] { TSideFile file(path, 0644); });
+    EXPECT_EQ(message, "Side file \"" + path + "\" " + c.kind + ": remove it or run elsewhere");
+    EXPECT_EQ(ReadFile(dir.File("victim")), "precious\n");
+    EXPECT_EQ(ModeOf(dir.File("victim")), 0600u);
+    EXPECT_EQ(FolderEntries(dir), before);
+  }
+  EXPECT_EQ(InOutErrorOf([] { RequireReplaceableSideFile("/dev/full"); }),
+            "Side file \"/dev/full\" exists as a character device, not as a regular file: remove "
+            "it or run elsewhere");
+}
+
+// A name that turns into a folder while the file is written cannot be
+// replaced: the run gets the system's words, and the new lines go away.
+TEST(SideFile, NameTakenMeanwhileGivesTheCauseAndLeavesNoTemporaryFile) {
+  TTempDir dir;
+  const std::string path = dir.File("passwd");
+  TSideFile file(path, 0600);
+  file.WriteLine("alice:trac:0123", "\n");
+  ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+  EXPECT_EQ(InOutErrorOf([&] { file.Close(); }), "I/O error 21 (Is a directory): " + path);
+  EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"passwd"}));
+}
+
+// A terminating signal while the file is open: the complete lines take the
+// name's place, as on a failure, and no temporary file stays.
+TEST(SideFile, SignalKeepsTheCompleteLinesAndLeavesNoTemporaryFile) {
+  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+    SCOPED_TRACE(signalNumber);
+    TTempDir dir;
+    const std::string path = dir.File("passwd");
+    WriteFile(path, "old\n");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      signal(signalNumber, SIG_DFL);
+      TSideFile file(path, 0600);
+      file.WriteLine("alice:trac:0123", "\n");
+      raise(signalNumber);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber);
+    EXPECT_EQ(ReadFile(path), "alice:trac:0123\n");
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"passwd"}));
+  }
 }
 
 // A disk that fills up within a line takes its first part and refuses the
@@ -171,8 +283,9 @@ TEST(SideFile, LineCutShortByAFullDiskIsRemovedAgain) {
       file.WriteLine("carol:ijk", "\n");
     });
   });
-  EXPECT_EQ(message, "I/O error 27: " + path);
+  EXPECT_EQ(message, "I/O error 27 (File too large): " + path);
   EXPECT_EQ(ReadFile(path), "alice:abc\nbob:defgh\n");
+  EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"passwd"}));
 }
 
 }  // namespace
