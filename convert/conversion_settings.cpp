@@ -1,9 +1,12 @@
 #include "convert/conversion_settings.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <vector>
+
+#include "convert/conversion_error.h"
 
 std::string ExecutableFolder() {
   std::vector<char> buffer(PATH_MAX);
@@ -24,6 +27,17 @@ TConversionSettings DefaultSettings() {
   settings.SourcePath = folder + "devel.db";
   settings.TargetPath = folder + "trac.db";
   return settings;
+}
+
+void RequireDistinctDatabases(const TConversionSettings& settings) {
+  struct stat source {
+  }, target{};
+  if (stat(settings.SourcePath.c_str(), &source) != 0) return;
+  if (stat(settings.TargetPath.c_str(), &target) != 0) return;
+  if (source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
+    throw EConversionError("Source \"" + settings.SourcePath + "\" and target \"" +
+                           settings.TargetPath + "\" are the same file; nothing was opened");
+  }
 }
 
 std::string DisplayMessage(const std::string& message) {

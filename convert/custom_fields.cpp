@@ -13,7 +13,6 @@
 
 namespace {
 
-const char* const kDeclarationsFile = "Trac.ini.custom";
 constexpr unsigned kDeclarationsFileMode = 0644;
 // Trac's configuration is an INI file; these lines go into it as they are.
 const char* const kLineEnd = "\r\n";

@@ -44,6 +44,9 @@ class TCustomFields {
   std::vector<TCustomField> fields_;
 };
 
+// The [ticket-custom] section for the operator, in the current directory.
+inline constexpr char kDeclarationsFile[] = "Trac.ini.custom";
+
 // Reads the labels of the custom ticket fields from the source "config" table
 // into context.customFields.
 void ReadCustomFieldLabels(TConversionContext& context);

@@ -1,10 +1,12 @@
 #include "convert/run_conversion.h"
 
 #include "convert/conversion_context.h"
+#include "convert/conversion_error.h"
 #include "convert/custom_fields.h"
 #include "convert/enums.h"
 #include "convert/milestones.h"
 #include "convert/permissions.h"
+#include "convert/side_file.h"
 #include "convert/target_schema.h"
 #include "convert/ticket_changes.h"
 #include "convert/tickets.h"
@@ -17,6 +19,9 @@ struct TTableCheck {
   bool inSource;
   const char* table;
   const char* missingLine;
+  // Whether a stage or the clearing step uses the table; `xref` is only
+  // looked for.
+  bool needed = true;
 };
 
 constexpr TTableCheck kTableChecks[] = {
@@ -26,7 +31,7 @@ constexpr TTableCheck kTableChecks[] = {
     {true, "ticket", "ticket input table not found"},
     {true, "tktchng", "tktchng input table not found"},
     {true, "chng", "chng input table not found"},
-    {true, "xref", "xref input table not found"},
+    {true, "xref", "xref input table not found", false},
     {true, "wiki", "wiki input table not found"},
     {false, "enum", "enum output table not found"},
     {false, "component", "Component output table not found"},
@@ -35,6 +40,12 @@ constexpr TTableCheck kTableChecks[] = {
     {false, "ticket_custom", "Ticket_custom output table not found"},
     {false, "wiki", "wiki output table not found"},
     {false, "milestone", "Milestone output table not found"},
+    // Cleared or written too; a target without them fails only later.
+    {false, "version", "Version output table not found"},
+    {false, "permission", "Permission output table not found"},
+    {false, "session_attribute", "Session_attribute output table not found"},
+    {false, "revision", "Revision output table not found"},
+    {false, "node_change", "Node_change output table not found"},
 };
 
 constexpr const char* kClearingStatements[] = {
@@ -53,12 +64,32 @@ constexpr const char* kClearingStatements[] = {
     "DELETE FROM node_change;",
 };
 
+// Logs every missing table; when a stage or the clearing step needs one of
+// them, the run cannot complete, so it stops here, before anything changes
+// (a wrong file given as the source would otherwise clear the target first).
 void CheckTables(TConversionContext& context) {
+  std::string missingInSource, missingInTarget;
   for (const TTableCheck& check : kTableChecks) {
     const bool present = check.inSource ? context.SourceHasTable(check.table)
                                         : context.Target().HasTable(check.table);
-    if (!present) context.log.Append(check.missingLine);
+    if (present) continue;
+    context.log.Append(check.missingLine);
+    if (!check.needed) continue;
+    std::string& list = check.inSource ? missingInSource : missingInTarget;
+    list += (list.empty() ? "" : ", ") + std::string(check.table);
   }
+  if (missingInSource.empty() && missingInTarget.empty()) return;
+  std::string message = "Tables that the conversion needs are missing (";
+  if (!missingInSource.empty()) message += "source: " + missingInSource;
+  if (!missingInSource.empty() && !missingInTarget.empty()) message += "; ";
+  if (!missingInTarget.empty()) message += "target: " + missingInTarget;
+  throw EConversionError(message + "); nothing was changed");
+}
+
+// A planted link or folder under a side file's name is refused before the
+// target changes, not halfway through the run.
+void RequireReplaceableSideFiles() {
+  for (const char* name : {kDeclarationsFile, kPasswordFile}) RequireReplaceableSideFile(name);
 }
 
 void ClearTarget(TConversionContext& context) {
@@ -69,6 +100,8 @@ void ClearTarget(TConversionContext& context) {
 
 // Each step's writes are committed by the time the next step starts.
 void ConvertAll(TConversionContext& context) {
+  RequireDistinctDatabases(context.settings);
+  RequireReplaceableSideFiles();
   context.OpenDatabases();
   CheckTables(context);
   ReadTargetSchema(context);

@@ -26,3 +26,7 @@ bool HasCharAboveSpace(std::string_view text);
 // read has a defined fallback or failure. What is bound into the target as
 // a number is read by ReadWholeNumber, decimal digits only.
 std::optional<std::int32_t> ReadInt32(std::string_view text);
+
+// `text` with every byte below 32 but tab, and DEL, written as \xHH, so that
+// bytes from the data cannot drive a terminal (retitle it, move the cursor).
+std::string EscapeControlBytes(std::string_view text);

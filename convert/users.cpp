@@ -1,17 +1,18 @@
 #include "convert/users.h"
 
+#include <map>
 #include <string>
 
 #include "convert/conversion_context.h"
 #include "convert/conversion_error.h"
 #include "convert/permissions.h"
 #include "convert/side_file.h"
+#include "convert/text_utils.h"
 #include "db/ascii_case.h"
 #include "digest/md5.h"
 
 namespace {
 
-const char* const kPasswordFile = "passwd";
 // The file holds password-equivalent digests: for its owner's eyes only.
 constexpr unsigned kPasswordFileMode = 0600;
 const char* const kRealm = "trac";
@@ -37,13 +38,65 @@ void InsertAttribute(TSQLiteDatabase& target, const std::string& sid, const char
                                          TBoundValue::Text(value)});
 }
 
-// "passwd" holds one user per line: an id with a line break in it would
-// write lines of its choosing into the password file.
-void RequireSingleLineId(const std::string& id) {
+// The id as a message shows it: control bytes written as \xHH.
+std::string Quoted(const std::string& id) { return "\"" + EscapeControlBytes(id) + "\""; }
+
+[[noreturn]] void RefuseId(int row, const std::string& id, const std::string& reason) {
+  throw EConversionError("User row " + std::to_string(row) + ", id " + Quoted(id) + ", " + reason);
+}
+
+// "passwd" holds one user per line and its fields are split at colons: an id
+// with a line break would write lines of its choosing into the password
+// file, one with a colon a digest of its choosing, and any other control
+// character has no place in an account name (nor on a terminal).
+void RequireSafeId(int row, const std::string& id) {
   if (id.find_first_of("\r\n") != std::string::npos) {
-    throw EConversionError("User id '" + id + "' holds a line break and cannot go into passwd");
+    RefuseId(row, id, "holds a line break and cannot go into passwd");
+  }
+  if (id.find(':') != std::string::npos) {
+    RefuseId(row, id, "holds a colon, which separates the fields of passwd");
+  }
+  for (const char c : id) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) RefuseId(row, id, "holds a control character");
   }
 }
+
+// Text is read up to its first zero byte, so "bob\0x" would read as "bob":
+// such ids are found by their stored bytes, before any user is written.
+void RequireNoZeroBytes(TConversionContext& context) {
+  TSourceRows cut = context.SourceQuery(
+      "SELECT hex(id) AS bytes FROM user WHERE typeof(id) = 'text' AND instr(id, char(0)) > 0;");
+  if (cut.AtEnd()) return;
+  std::string bytes;
+  const std::string& hex = cut.Text(cut.Column("bytes"));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  throw EConversionError("User id " + Quoted(bytes) +
+                         " holds a zero byte, so it would read as a shorter id and could merge "
+                         "with another account; no user was converted");
+}
+
+// The ids of the users converted so far. Reading legacy text can turn two
+// stored ids into one, and the second row's name, mail and rights would
+// land on the first account; each id is checked before its user is written.
+class TAccountIds {
+ public:
+  void Add(const std::string& id) {
+    ++row_;
+    RequireSafeId(row_, id);
+    const auto [earlier, isNew] = rowOfId_.emplace(id, row_);
+    if (!isNew) {
+      RefuseId(row_, id,
+               "reads as the same account as user row " + std::to_string(earlier->second));
+    }
+  }
+
+ private:
+  int row_ = 0;
+  std::map<std::string, int> rowOfId_;
+};
 
 // The columns of the source user query. Each is looked up as it is first
 // needed, so a missing one stops the run exactly there.
@@ -52,10 +105,10 @@ struct TUserColumns {
 };
 
 void ConvertUser(TConversionContext& context, TSourceRows& users, const TUserColumns& columns,
-                 TSideFile& passwd) {
+                 TAccountIds& accounts, TSideFile& passwd) {
   TSQLiteDatabase& target = context.Target();
   const std::string id = users.Text(columns.id);
-  RequireSingleLineId(id);
+  accounts.Add(id);
   context.RunUnit(kDeleteAttributes, {TBoundValue::Text(id)});
 
   const std::string name = users.Text(columns.name);
@@ -83,11 +136,16 @@ void ConvertUsers(TConversionContext& context) {
     throw EConversionError("No initial password given for the converted accounts");
   }
 
+  const TUserColumns columns{users.Column("id"), users.Column("name"), users.Column("email"),
+                             users.Column("capabilities")};
+  // A missing id column stops the run here, before the query that needs it.
+  users.Text(columns.id);
+  RequireNoZeroBytes(context);
+
   // Closed by its destructor when a user fails, holding the lines of the
   // users before it.
   TSideFile passwd(kPasswordFile, kPasswordFileMode);
-  const TUserColumns columns{users.Column("id"), users.Column("name"), users.Column("email"),
-                             users.Column("capabilities")};
-  for (; !users.AtEnd(); users.NextRow()) ConvertUser(context, users, columns, passwd);
+  TAccountIds accounts;
+  for (; !users.AtEnd(); users.NextRow()) ConvertUser(context, users, columns, accounts, passwd);
   passwd.Close();
 }

@@ -141,7 +141,12 @@ TSQLiteDatabase::TSQLiteDatabase(const std::string& path) {
   }
   handle_.reset(raw);
   if (rc != SQLITE_OK) {
-    const std::string message = sqlite3_errmsg(raw);
+    std::string message = sqlite3_errmsg(raw);
+    // "unable to open database file" alone does not tell a missing folder
+    // from one the user may not enter.
+    if (const int error = sqlite3_system_errno(raw); error != 0) {
+      message += std::string(" (") + std::strerror(error) + ")";
+    }
     handle_.reset();
     throw ESQLiteException("Failed to open database \"" + path + "\" : " + message);
   }

@@ -7,8 +7,8 @@
 #include "tests/cli/tracport_copy.h"
 #include "tests/support/test_support.h"
 
-// Runs that stop while the target is being cleared, before any stage has
-// written a row: what they log, what they leave, how they end.
+// Runs that stop before the target is cleared, because a table that the run
+// needs is missing: what they log, what they leave, how they end.
 
 namespace {
 
@@ -31,23 +31,30 @@ const char* const kTargetTablesMissing =
     "Ticket_change output table not found\n"
     "Ticket_custom output table not found\n"
     "wiki output table not found\n"
-    "Milestone output table not found\n";
+    "Milestone output table not found\n"
+    "Version output table not found\n"
+    "Permission output table not found\n"
+    "Session_attribute output table not found\n"
+    "Revision output table not found\n"
+    "Node_change output table not found\n";
 
 }  // namespace
 
 // Without options the run uses devel.db and trac.db beside the executable,
-// whatever the current directory; SQLite creates both, empty.
+// whatever the current directory; SQLite creates both, empty, and the run
+// stops once it has listed what they lack.
 TEST(ConvertSpine, NeitherDefaultFileExists) {
   TTracportCopy tracport;
   TTempDir elsewhere;
   const TProcessResult result =
       RunProcess({tracport.exe(), "convert"}, "secret\n", elsewhere.path());
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, std::string(kSourceTablesMissing) + kTargetTablesMissing +
-                            "Target database version unknown: times in seconds\n");
+  EXPECT_EQ(result.out, std::string(kSourceTablesMissing) + kTargetTablesMissing);
   EXPECT_EQ(result.err,
-            "Error executing SQL \"DELETE FROM enum WHERE type = \"ticket_type\";\" : "
-            "no such table: enum.\n");
+            "Tables that the conversion needs are missing (source: config, enums, user, ticket, "
+            "tktchng, chng, wiki; target: enum, component, ticket, ticket_change, ticket_custom, "
+            "wiki, milestone, version, permission, session_attribute, revision, node_change); "
+            "nothing was changed.\n");
   for (const char* name : {"devel.db", "trac.db"}) {
     ASSERT_TRUE(tracport.Has(name)) << name;
     EXPECT_EQ(std::filesystem::file_size(tracport.File(name)), 0u) << name;
@@ -55,9 +62,9 @@ TEST(ConvertSpine, NeitherDefaultFileExists) {
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 }
 
-// A target without `milestone` is cleared up to the statement before it; a
-// table whose name differs only in letter case counts as present.
-TEST(ConvertSpine, TargetWithoutMilestoneStopsAtItsClearing) {
+// A target without `milestone` is left exactly as it was; a table whose name
+// differs only in letter case counts as present.
+TEST(ConvertSpine, TargetWithoutMilestoneIsNotCleared) {
   TTempDir dir;
   BuildFixture(dir.File("devel.db"), "cvstrac-project.sql");
   BuildFixture(dir.File("trac.db"), "trac-0.11.sql");
@@ -67,27 +74,20 @@ TEST(ConvertSpine, TargetWithoutMilestoneStopsAtItsClearing) {
           "ALTER TABLE moved RENAME TO TICKET_Change;"
           "INSERT INTO revision (rev, time, author, message) VALUES ('1', 0, 'a', 'm');");
   WriteFile(dir.File("pw"), "secret\r\n");
+  const std::string before = ReadFile(dir.File("trac.db"));
 
   const TProcessResult result =
       RunTracport({"convert", "--source", dir.File("devel.db"), "--target", dir.File("trac.db"),
                    "--password-file", dir.File("pw")},
                   "", dir.path());
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out,
-            "Milestone output table not found\n"
-            "Target database version 21: times in seconds\n");
+  EXPECT_EQ(result.out, "Milestone output table not found\n");
   EXPECT_EQ(result.err,
-            "Error executing SQL \"DELETE FROM milestone;\" : no such table: milestone.\n");
+            "Tables that the conversion needs are missing (target: milestone); nothing was "
+            "changed.\n");
 
   const std::string target = dir.File("trac.db");
-  for (const char* table : {"component", "ticket", "version", "permission"}) {
-    EXPECT_EQ(QueryRows(target, std::string("SELECT count(*) FROM ") + table), (TRows{{"0"}}))
-        << table;
-  }
-  EXPECT_EQ(QueryRows(target, "SELECT DISTINCT type FROM enum ORDER BY type"),
-            (TRows{{"resolution"}}));
-  // The statements after the failing one did not run.
-  EXPECT_EQ(QueryRows(target, "SELECT count(*) FROM revision"), (TRows{{"1"}}));
+  EXPECT_EQ(ReadFile(target), before);
   EXPECT_FALSE(std::filesystem::exists(dir.File("passwd")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("Trac.ini.custom")));
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "convert/conversion_error.h"
 #include "db/sqlite_exception.h"
 #include "tests/convert/stage_databases.h"
@@ -174,7 +176,9 @@ TEST(ConvertUsers, MissingColumnStopsWhereItIsNeeded) {
               (TRows{{c.attributes == newAttributes ? "1" : "0"}}))
         << "without " << c.missing;
     EXPECT_EQ(stage.db.Target("SELECT count(*) FROM permission;"), (TRows{{"0"}}));
-    EXPECT_EQ(stage.Passwd(), "") << "without " << c.missing;
+    // The ids are all checked before "passwd" is opened.
+    EXPECT_EQ(stage.Passwd(), c.missing == std::string("id") ? "old:trac:0000\n" : "")
+        << "without " << c.missing;
   }
 }
 
@@ -196,23 +200,58 @@ TEST(ConvertUsers, FailureLeavesPasswdWithTheEarlierUsersLines) {
             (TRows{{"alice"}, {"bob"}}));
 }
 
-// A line break in an id would add lines of its own to the password file;
-// the run stops before anything of that user is written.
-TEST(ConvertUsers, IdWithALineBreakStopsTheRun) {
-  TUserStage stage(TTracTarget::Old, R"sql(
-    INSERT INTO user VALUES ('alice', 'Alice', '', 'x', '', '', 'r');
-    INSERT INTO user VALUES ('x' || char(10) || 'admin:trac:0123', 'X', '', 'x', '', '', 'a');
-  )sql");
+// Ids that "passwd" cannot hold apart, or that reading turns into one,
+// stop the run before anything of that user is written, so no account takes
+// another's name, mail or rights. A zero byte is found before any user.
+TEST(ConvertUsers, IdsThatCannotStayApartStopTheRunBeforeTheirUser) {
+  struct TCase {
+    const char* name;
+    std::string users;  // values of the id column, one row each
+    std::string message;
+    TRows convertedSids;
+  };
+  const TRows alice{{"alice"}};
+  const std::vector<TCase> cases{
+      {"line break", "('alice'), ('x' || char(10) || 'admin:trac:0123')",
+       "User row 2, id \"x\\x0aadmin:trac:0123\", holds a line break and cannot go into passwd",
+       alice},
+      {"colon", "('alice'), ('evil:trac:0000')",
+       "User row 2, id \"evil:trac:0000\", holds a colon, which separates the fields of passwd",
+       alice},
+      {"escape sequence", "('alice'), ('x' || char(27) || ']0;owned' || char(7))",
+       "User row 2, id \"x\\x1b]0;owned\\x07\", holds a control character", alice},
+      {"DEL", "('alice'), ('x' || char(127))",
+       "User row 2, id \"x\\x7f\", holds a control character", alice},
+      {"zero byte",
+       "('bob'), ('bob' || char(0) || 'x')",
+       "User id \"bob\\x00x\" holds a zero byte, so it would read as a shorter id and could "
+       "merge with another account; no user was converted",
+       {}},
+      {"legacy bytes read as another id",
+       "('J\xC3\xB6rg'), ('J' || CAST(X'F6' AS TEXT) || 'rg')",
+       "User row 2, id \"J\xC3\xB6rg\", reads as the same account as user row 1",
+       {{"J\xC3\xB6rg"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TUserStage stage(TTracTarget::Old, "INSERT INTO user (id) VALUES " + c.users + ";");
+    WriteFile(stage.db.File("passwd"), "old:trac:0000\n");
 
-  try {
-    ConvertUsers(stage.db.context());
-    FAIL() << "expected a failure";
-  } catch (const EConversionError& e) {
-    EXPECT_TRUE(Contains(e.what(), "line break")) << e.what();
+    try {
+      ConvertUsers(stage.db.context());
+      ADD_FAILURE() << "expected a failure";
+    } catch (const EConversionError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+    const std::string passwd = stage.Passwd();
+    if (c.convertedSids.empty()) {
+      EXPECT_EQ(passwd, "old:trac:0000\n");
+    } else {
+      EXPECT_EQ(passwd.substr(0, passwd.find(':')), c.convertedSids[0][0]);
+      EXPECT_EQ(std::count(passwd.begin(), passwd.end(), '\n'), 1);
+    }
+    EXPECT_EQ(stage.db.Target("SELECT DISTINCT sid FROM session_attribute;"), c.convertedSids);
   }
-  EXPECT_EQ(stage.Passwd(), kAliceLine);
-  EXPECT_EQ(stage.db.Target("SELECT DISTINCT sid FROM session_attribute;"), (TRows{{"alice"}}));
-  EXPECT_EQ(stage.db.Target("SELECT DISTINCT username FROM permission;"), (TRows{{"alice"}}));
 }
 
 // Every account would get the empty password, which anyone can guess.

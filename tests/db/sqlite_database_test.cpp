@@ -43,10 +43,15 @@ TEST_F(SQLiteDatabase, OpeningAMissingFileCreatesIt) {
   EXPECT_TRUE(std::filesystem::exists(path));
 }
 
+// SQLite's words alone do not tell why; the system's follow them.
 TEST_F(SQLiteDatabase, PathThatCannotBeOpenedFails) {
-  for (const std::string& path : {dir_.path(), dir_.File("missing/trac.db")}) {
+  const std::pair<std::string, const char*> cases[] = {
+      {dir_.path(), " (Is a directory)"},
+      {dir_.File("missing/trac.db"), " (No such file or directory)"},
+  };
+  for (const auto& [path, cause] : cases) {
     EXPECT_EQ(FailureOf<ESQLiteException>([&] { TSQLiteDatabase db(path); }),
-              "Failed to open database \"" + path + "\" : unable to open database file");
+              "Failed to open database \"" + path + "\" : unable to open database file" + cause);
   }
 }
 
