@@ -1,3 +1,4 @@
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@
 // window, and every argument goes to the window toolkit. A build without the
 // window says so and points to the command line instead.
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) would otherwise kill the program without a
+  // word, in the middle of a line; ignored, the write fails with EFBIG and
+  // the run stops with its message like on a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (WantsCommandLine(args)) return RunCommandLine(args);
 #if TRACPORT_WINDOW

@@ -1,8 +1,11 @@
 #include "app/console/console_main.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <filesystem>
 #include <stdexcept>
 
 #include "app/console/command_line.h"
@@ -10,6 +13,7 @@
 #include "app/console/diagnostics.h"
 #include "app/console/password_input.h"
 #include "app/console/usage_error.h"
+#include "convert/conversion_error.h"
 #include "convert/conversion_settings.h"
 #include "convert/run_conversion.h"
 #include "convert/text_decoder.h"
@@ -19,12 +23,23 @@ namespace {
 // SQLite creates a database file that does not exist. That is how the
 // default paths behave; a path typed on the command line must exist, so that
 // a typing mistake never creates an empty file or clears the wrong target.
+// A path that cannot be looked at (a folder on the way without the right to
+// enter it, for example) is named as such, not as missing.
 void RequireExisting(const std::optional<std::string>& path, const char* role) {
   if (!path) return;
-  std::error_code error;
-  if (!std::filesystem::exists(*path, error)) {
-    throw EUsageError(std::string(role) + " database \"" + *path +
-                      "\" does not exist; nothing was opened");
+  struct stat status {};
+  if (stat(path->c_str(), &status) == 0) return;
+  const int error = errno;
+  const std::string what = std::string(role) + " database \"" + *path + "\"";
+  if (error == ENOENT) throw EUsageError(what + " does not exist; nothing was opened");
+  throw EUsageError(what + " cannot be reached (" + std::strerror(error) + "); nothing was opened");
+}
+
+void RequireDistinct(const TConversionSettings& settings) {
+  try {
+    RequireDistinctDatabases(settings);
+  } catch (const EConversionError& same) {
+    throw EUsageError(same.what());
   }
 }
 
@@ -48,8 +63,10 @@ TConversionSettings PrepareSettings(const TCommandLine& line) {
   RequireExisting(line.target, "target");
   if (line.source) settings.SourcePath = *line.source;
   if (line.target) settings.TargetPath = *line.target;
-  if (line.command == "convert")
+  if (line.command == "convert") {
+    RequireDistinct(settings);
     settings.InitialPassword = ObtainInitialPassword(line.passwordFile);
+  }
   return settings;
 }
 
@@ -71,10 +88,19 @@ void Execute(const std::string& command, const TConversionSettings& settings) {
   try {
     ExecuteCommand(log, command, settings);
   } catch (...) {
-    log.Flush();
+    // The failure is the message to give; a log that cannot be written
+    // either does not replace it.
+    log.FlushQuietly();
     throw;
   }
   log.Flush();
+}
+
+// A message on standard error, whole (a zero byte from the data included),
+// escaped on a terminal.
+void PrintError(const std::string& message) {
+  const std::string shown = ForStream(message, stderr) + "\n";
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
 }  // namespace
@@ -90,14 +116,14 @@ int RunCommandLine(const std::vector<std::string>& args) {
     }
     settings = PrepareSettings(line);
   } catch (const EUsageError& refused) {
-    std::fprintf(stderr, "tracport: %s\n", refused.what());
+    PrintError(std::string("tracport: ") + refused.what());
     return 2;
   }
 
   try {
     Execute(line.command, settings);
   } catch (const std::exception& failure) {
-    std::fprintf(stderr, "%s\n", DisplayMessage(failure.what()).c_str());
+    PrintError(DisplayMessage(failure.what()));
     return 1;
   }
   return 0;

@@ -1,6 +1,7 @@
 #include "app/console/password_input.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -87,18 +88,43 @@ class TEchoOff {
   void (*previousStop_)(int) = SIG_ERR;
 };
 
+// A password is a line of text; a source that gives none within this many
+// bytes (a huge file, /dev/zero) is refused instead of read on and on.
+constexpr std::size_t kMaxLineBytes = 4096;
+
+[[noreturn]] void RefuseLongLine(const std::string& source) {
+  throw EUsageError("the first line of " + source + " is longer than " +
+                    std::to_string(kMaxLineBytes) +
+                    " bytes, which is no password; nothing was changed");
+}
+
+// The first line of `content` after checking its length (line end excluded).
+std::string BoundedFirstLine(const std::string& content, const std::string& source) {
+  const std::string line = FirstLine(content);
+  if (line.size() > kMaxLineBytes) RefuseLongLine(source);
+  return line;
+}
+
 // One line of standard input without its line end, read byte by byte so
 // that nothing after it is taken from the stream.
 std::string ReadInputLine() {
   std::string line;
   char byte;
-  for (;;) {
+  while (line.size() <= kMaxLineBytes + 1) {
     const ssize_t n = read(STDIN_FILENO, &byte, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || byte == '\n') break;
     line += byte;
   }
-  return FirstLine(line);
+  return BoundedFirstLine(line, "standard input");
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode)) return "a device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
 }
 
 void Prompt(const char* text) {
@@ -123,6 +149,18 @@ std::string AskOnTerminal() {
   throw EUsageError("the password entries differed three times; nothing was changed");
 }
 
+// Standard input gives the password when it is a file or a pipe (a socket
+// works like one); a device such as /dev/zero or /dev/null is refused. A
+// closed standard input reads as no password.
+void RequireStreamOnInput() {
+  struct stat status {};
+  if (fstat(STDIN_FILENO, &status) != 0) return;
+  if (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return;
+  throw EUsageError(std::string("standard input is ") + KindOf(status.st_mode) +
+                    ", not a regular file or a pipe: give the initial password with "
+                    "--password-file FILE; nothing was changed");
+}
+
 }  // namespace
 
 std::string FirstLine(std::string_view content) {
@@ -132,23 +170,36 @@ std::string FirstLine(std::string_view content) {
 }
 
 std::string ReadPasswordFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string source = "the password file \"" + path + "\"";
+  // Not blocking on a named pipe that no program writes to: opened so, it
+  // reads as empty.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw EUsageError("cannot read " + source + ": " + std::strerror(errno));
+  struct stat status {};
+  int error = fstat(fd, &status) != 0 ? errno : 0;
+  if (error == 0 && !S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode)) {
+    close(fd);
+    throw EUsageError(source + " is " + KindOf(status.st_mode) +
+                      ", not a regular file or a pipe; nothing was changed");
+  }
+  // A writer that is still at work is waited for.
+  if (error == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+
   std::string content;
-  int error = fd < 0 ? errno : 0;
   // Only the first line matters; stop reading once it is complete.
-  while (error == 0 && content.find('\n') == std::string::npos) {
-    char buffer[256];
+  while (error == 0 && content.size() <= kMaxLineBytes + 1) {
+    char buffer[512];
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) error = errno;
     if (n <= 0) break;
+    const std::size_t before = content.size();
     content.append(buffer, static_cast<std::size_t>(n));
+    if (content.find('\n', before) != std::string::npos) break;
   }
-  if (fd >= 0) close(fd);
-  if (error != 0) {
-    throw EUsageError("cannot read the password file \"" + path + "\": " + std::strerror(error));
-  }
-  return FirstLine(content);
+  close(fd);
+  if (error != 0) throw EUsageError("cannot read " + source + ": " + std::strerror(error));
+  return BoundedFirstLine(content, source);
 }
 
 std::string ObtainInitialPassword(const std::optional<std::string>& passwordFile) {
@@ -158,6 +209,7 @@ std::string ObtainInitialPassword(const std::optional<std::string>& passwordFile
   } else if (isatty(STDIN_FILENO)) {
     password = AskOnTerminal();
   } else {
+    RequireStreamOnInput();
     password = ReadInputLine();
   }
   if (password.empty()) {

@@ -206,3 +206,36 @@ TEST(TerminalPassword, StoppedAndContinuedAtThePromptStillDoesNotEcho) {
   EXPECT_EQ(shell.Finish(), 0);
   EXPECT_EQ(shell.screen().find("Geheim"), std::string::npos) << shell.screen();
 }
+
+// Bytes from the data or the command line reach a terminal escaped, so they
+// cannot retitle it or move its cursor; a pipe or file gets them as they are.
+TEST(TerminalOutput, ControlBytesAreShownEscaped) {
+  TTempDir dir;
+  CopyFile(SharedFixture("cvstrac/sample.db"), dir.File("devel.db"));
+  CopyFile(SharedFixture("trac/trac-0.11-init.db"), dir.File("trac.db"));
+  ExecSql(dir.File("devel.db"),
+          "INSERT INTO tktchng VALUES (1, 'x' || char(27) || ']0;owned' || char(7), 1200000000, "
+          "'status', 'new', 'open');");
+  WriteFile(dir.File("pw"), "secret\n");
+  const std::vector<std::string> args{"convert",     "--source",          dir.File("devel.db"),
+                                      "--target",    dir.File("trac.db"), "--password-file",
+                                      dir.File("pw")};
+  const std::string raw = "x\x1b]0;owned\x07";
+  const std::string escaped = "x\\x1b]0;owned\\x07";
+  {
+    TTerminalRun run(args, dir.path());
+    ASSERT_TRUE(run.started());
+    EXPECT_EQ(run.Finish(), 0) << run.screen();
+    EXPECT_NE(run.screen().find(escaped), std::string::npos) << run.screen();
+    EXPECT_EQ(run.screen().find(raw), std::string::npos);
+  }
+  const TProcessResult piped = RunTracport(args, "", dir.path());
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_NE(piped.out.find(raw), std::string::npos);
+
+  TTerminalRun refused({"convert", "--source", "a\x1b[2Jb"}, dir.path());
+  ASSERT_TRUE(refused.started());
+  EXPECT_EQ(refused.Finish(), 2);
+  EXPECT_NE(refused.screen().find("\"a\\x1b[2Jb\" does not exist"), std::string::npos)
+      << refused.screen();
+}

@@ -20,9 +20,10 @@ class TTracportCopy {
   std::string File(const std::string& name) const { return dir.File(name); }
   bool Has(const std::string& name) const { return std::filesystem::exists(dir.File(name)); }
 
-  TProcessResult Run(std::vector<std::string> args, const std::string& input = "") const {
+  TProcessResult Run(std::vector<std::string> args, const std::string& input = "",
+                     const TChildSetup& setup = {}) const {
     args.insert(args.begin(), exe());
-    return RunProcess(args, input, dir.path());
+    return RunProcess(args, input, dir.path(), setup);
   }
 
   TTempDir dir;

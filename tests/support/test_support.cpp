@@ -1,13 +1,17 @@
 #include "tests/support/test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -122,8 +126,35 @@ std::vector<std::vector<std::string>> QueryRows(const std::string& databasePath,
   return rows;
 }
 
+namespace {
+
+// In the child, before exec: only what fork() leaves safe to call.
+void ApplyChildSetup(const TChildSetup& setup) {
+  if (!setup.standardInput.empty()) {
+    const int fd = open(setup.standardInput.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
+    fcntl(0, F_SETFL, fcntl(0, F_GETFL) & ~O_NONBLOCK);
+    if (fd > 2) close(fd);
+  }
+  if (!setup.standardOutput.empty()) {
+    const int fd = open(setup.standardOutput.c_str(), O_WRONLY);
+    if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
+    if (fd > 2) close(fd);
+  }
+  if (setup.fileSizeLimit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit),
+                       static_cast<rlim_t>(setup.fileSizeLimit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
+  if (setup.unprivileged && geteuid() == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+  }
+}
+
+}  // namespace
+
 TProcessResult RunProcess(const std::vector<std::string>& args, const std::string& input,
-                          const std::string& workingDir) {
+                          const std::string& workingDir, const TChildSetup& setup) {
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) {
     throw std::runtime_error("pipe failed");
@@ -141,6 +172,7 @@ TProcessResult RunProcess(const std::vector<std::string>& args, const std::strin
       if (fd > 2) close(fd);
     }
     if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(127);
+    ApplyChildSetup(setup);
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -160,11 +192,26 @@ TProcessResult RunProcess(const std::vector<std::string>& args, const std::strin
     inFd = -1;
   }
   int openOutputs = 2;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(setup.timeoutSeconds);
+  bool killed = false;
   while (openOutputs > 0) {
     pollfd fds[3] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {inFd, POLLOUT, 0}};
-    if (poll(fds, inFd >= 0 ? 3 : 2, -1) < 0) {
+    int waitMs = -1;
+    if (setup.timeoutSeconds > 0 && !killed) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      waitMs = static_cast<int>(std::max<long long>(0, left.count()));
+    }
+    const int ready = poll(fds, inFd >= 0 ? 3 : 2, waitMs);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0) {  // the time is up: a program that hangs fails the test
+      kill(pid, SIGKILL);
+      killed = true;
+      continue;
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;

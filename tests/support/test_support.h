@@ -81,8 +81,16 @@ struct TProcessResult {
   std::string out;
   std::string err;
 };
+// What the child does to itself before it runs the program.
+struct TChildSetup {
+  long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, when not negative
+  std::string standardInput;     // a file read as standard input instead of `input`
+  std::string standardOutput;    // a file written as standard output instead of `out`
+  bool unprivileged = false;     // when root, runs as nobody: root ignores file rights
+  int timeoutSeconds = 0;        // when above 0, a child still running then is killed
+};
 TProcessResult RunProcess(const std::vector<std::string>& args, const std::string& input = "",
-                          const std::string& workingDir = "");
+                          const std::string& workingDir = "", const TChildSetup& setup = {});
 // RunProcess on the built tracport executable with these arguments.
 TProcessResult RunTracport(const std::vector<std::string>& args, const std::string& input = "",
                            const std::string& workingDir = "");

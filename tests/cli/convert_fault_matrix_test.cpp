@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/cli/tracport_copy.h"
+#include "tests/support/test_support.h"
+
+// Hostile files and odd data, each through `tracport convert` as an operator
+// would meet it: the exit status, the message, what the target holds
+// afterwards and what became of the side files. One table per family.
+
+namespace {
+
+namespace fs = std::filesystem;
+using TRows = std::vector<std::vector<std::string>>;
+
+const char* const kNoPassword =
+    "tracport: no initial password for the converted accounts: give it with --password-file "
+    "FILE, at the prompt or on standard input; nothing was changed\n";
+
+// A copy of the executable with the sample project beside it (devel.db, a
+// fresh Trac 0.11 trac.db) and the password in "pw".
+struct TSampleRun {
+  TSampleRun() {
+    CopyFile(SharedFixture("cvstrac/sample.db"), tracport.File("devel.db"));
+    CopyFile(SharedFixture("trac/trac-0.11-init.db"), tracport.File("trac.db"));
+    WriteFile(tracport.File("pw"), "secret\n");
+  }
+  std::string File(const std::string& name) const { return tracport.File(name); }
+  TProcessResult Convert(std::vector<std::string> extra = {}, const std::string& input = "",
+                         TChildSetup setup = {}) const {
+    std::vector<std::string> args{"convert", "--password-file", "pw"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    setup.timeoutSeconds = 60;
+    return tracport.Run(args, input, setup);
+  }
+  TRows Target(const std::string& sql) const { return QueryRows(File("trac.db"), sql); }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(tracport.dir.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TTracportCopy tracport;
+};
+
+void ExpectIntact(const TSampleRun& run) {
+  EXPECT_EQ(run.Target("PRAGMA integrity_check;"), (TRows{{"ok"}}));
+}
+
+std::string Count(const TSampleRun& run, const std::string& table) {
+  return run.Target("SELECT count(*) FROM " + table + ";").at(0).at(0);
+}
+
+// A refused run: the target is byte for byte what it was, and no side file
+// or other name has appeared.
+struct TUnchanged {
+  explicit TUnchanged(const TSampleRun& run)
+      : run_(run), target_(ReadFile(run.File("trac.db"))), entries_(run.Entries()) {}
+  void Expect() const {
+    EXPECT_EQ(ReadFile(run_.File("trac.db")), target_) << "the target changed";
+    EXPECT_EQ(run_.Entries(), entries_);
+  }
+
+ private:
+  const TSampleRun& run_;
+  std::string target_;
+  std::vector<std::string> entries_;
+};
+
+}  // namespace
+
+// Files that are not what they claim to be, or that cannot be read as they
+// should: refused before the target changes. "{dir}" in a message stands for
+// the folder of the run.
+TEST(FaultMatrix, BadFiles) {
+  struct TCase {
+    const char* name;
+    std::function<void(TSampleRun&)> prepare;
+    std::vector<std::string> args;  // after "convert"
+    std::string standardInput;      // a file of the run's folder or a device
+    int exitCode;
+    std::string err;
+  };
+  const std::vector<TCase> cases{
+      {"source and target the same file",
+       [](TSampleRun&) {},
+       {"--password-file", "pw", "--source", "trac.db", "--target", "trac.db"},
+       "",
+       2,
+       "tracport: Source \"trac.db\" and target \"trac.db\" are the same file; nothing was "
+       "opened\n"},
+      {"source a link to the target",
+       [](TSampleRun& run) { fs::create_symlink("trac.db", run.File("alias.db")); },
+       {"--password-file", "pw", "--source", "alias.db", "--target", "trac.db"},
+       "",
+       2,
+       "tracport: Source \"alias.db\" and target \"trac.db\" are the same file; nothing was "
+       "opened\n"},
+      {"source a hard link to the default target",
+       [](TSampleRun& run) { fs::create_hard_link(run.File("trac.db"), run.File("twin.db")); },
+       {"--password-file", "pw", "--source", "twin.db"},
+       "",
+       2,
+       "tracport: Source \"twin.db\" and target \"{dir}/trac.db\" are the same file; nothing "
+       "was opened\n"},
+      {"empty source",
+       [](TSampleRun& run) { WriteFile(run.File("devel.db"), ""); },
+       {"--password-file", "pw"},
+       "",
+       1,
+       "Tables that the conversion needs are missing (source: config, enums, user, ticket, "
+       "tktchng, chng, wiki); nothing was changed.\n"},
+      {"a Trac database as the source",
+       [](TSampleRun& run) {
+         CopyFile(SharedFixture("trac/trac-0.11-init.db"), run.File("devel.db"));
+       },
+       {"--password-file", "pw"},
+       "",
+       1,
+       "Tables that the conversion needs are missing (source: config, enums, user, tktchng, "
+       "chng); nothing was changed.\n"},
+      {"text as the source",
+       [](TSampleRun& run) { WriteFile(run.File("devel.db"), std::string(4096, 'x')); },
+       {"--password-file", "pw"},
+       "",
+       1,
+       "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database.\n"},
+      {"the device /dev/zero as the password file",
+       [](TSampleRun&) {},
+       {"--password-file", "/dev/zero"},
+       "",
+       2,
+       "tracport: the password file \"/dev/zero\" is a device, not a regular file or a pipe; "
+       "nothing was changed\n"},
+      {"a folder as the password file",
+       [](TSampleRun& run) { fs::create_directory(run.File("pwdir")); },
+       {"--password-file", "pwdir"},
+       "",
+       2,
+       "tracport: the password file \"pwdir\" is a folder, not a regular file or a pipe; "
+       "nothing was changed\n"},
+      {"a named pipe that nobody writes to as the password file",
+       [](TSampleRun& run) { ASSERT_EQ(mkfifo(run.File("pwpipe").c_str(), 0600), 0); },
+       {"--password-file", "pwpipe"},
+       "",
+       2,
+       kNoPassword},
+      {"a password file whose first line is longer than 4096 bytes",
+       [](TSampleRun& run) { WriteFile(run.File("pw"), std::string(4097, 's') + "\n"); },
+       {"--password-file", "pw"},
+       "",
+       2,
+       "tracport: the first line of the password file \"pw\" is longer than 4096 bytes, which "
+       "is no password; nothing was changed\n"},
+      {"/dev/zero as standard input",
+       [](TSampleRun&) {},
+       {},
+       "/dev/zero",
+       2,
+       "tracport: standard input is a device, not a regular file or a pipe: give the initial "
+       "password with --password-file FILE; nothing was changed\n"},
+      {"standard input without a line end for 5000 bytes",
+       [](TSampleRun& run) { WriteFile(run.File("long"), std::string(5000, 's')); },
+       {},
+       "long",
+       2,
+       "tracport: the first line of standard input is longer than 4096 bytes, which is no "
+       "password; nothing was changed\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSampleRun run;
+    c.prepare(run);
+    const TUnchanged unchanged(run);
+    TChildSetup setup;
+    setup.timeoutSeconds = 60;
+    if (!c.standardInput.empty()) {
+      setup.standardInput =
+          c.standardInput.front() == '/' ? c.standardInput : run.File(c.standardInput);
+    }
+    std::vector<std::string> args{"convert"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const TProcessResult result = run.tracport.Run(args, "", setup);
+
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    std::string expected = c.err;
+    if (const std::size_t at = expected.find("{dir}"); at != std::string::npos) {
+      expected.replace(at, 5, run.tracport.dir.path());
+    }
+    EXPECT_EQ(result.err, expected);
+    unchanged.Expect();
+  }
+}
+
+// A source that the user may not reach is named as such, not as missing.
+// Root reaches everything, so the run drops its rights for this.
+TEST(FaultMatrix, SourceInAFolderWithoutTheRightToEnterIt) {
+  TSampleRun run;
+  fs::create_directory(run.File("locked"));
+  fs::rename(run.File("devel.db"), run.File("locked/devel.db"));
+  for (const char* name : {"", "tracport", "pw", "trac.db"}) {
+    chmod(run.File(name).c_str(), name[0] == '\0' || std::string(name) == "tracport" ? 0755 : 0644);
+  }
+  ASSERT_EQ(chmod(run.File("locked").c_str(), 0666), 0);
+  const TUnchanged unchanged(run);
+
+  TChildSetup asNobody;
+  asNobody.unprivileged = true;
+  const TProcessResult result = run.Convert({"--source", "locked/devel.db"}, "", asNobody);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "tracport: source database \"locked/devel.db\" cannot be reached (Permission "
+            "denied); nothing was opened\n");
+  unchanged.Expect();
+}
+
+// Names planted where the side files go: links (to a file of the user, or
+// to nowhere), folders, pipes, a second name of another file. Each is
+// refused before the target changes; nothing is written through it.
+TEST(FaultMatrix, PlantedSideFileNames) {
+  struct TCase {
+    const char* name;
+    std::function<void(const std::string& victim, const std::string& planted)> plant;
+    std::string kind;
+  };
+  const std::vector<TCase> cases{
+      {"link to a file",
+       [](const std::string& victim, const std::string& planted) {
+         fs::create_symlink(victim, planted);
+       },
+       "exists as a symbolic link, not as a regular file"},
+      {"dangling link",
+       [](const std::string& victim, const std::string& planted) {
+         fs::create_symlink(victim + ".new", planted);
+       },
+       "exists as a symbolic link, not as a regular file"},
+      {"folder",
+       [](const std::string&, const std::string& planted) { fs::create_directory(planted); },
+       "exists as a folder, not as a regular file"},
+      {"named pipe",
+       [](const std::string&, const std::string& planted) {
+         ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0);
+       },
+       "exists as a named pipe, not as a regular file"},
+      {"hard link",
+       [](const std::string& victim, const std::string& planted) {
+         fs::create_hard_link(victim, planted);
+       },
+       "has 2 hard links, so another name shares its content"},
+  };
+  for (const char* sideFile : {"passwd", "Trac.ini.custom"}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(sideFile) + ": " + c.name);
+      TSampleRun run;
+      const std::string victim = run.File("victim");
+      WriteFile(victim, "precious\n");
+      ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+      c.plant(victim, run.File(sideFile));
+      const TUnchanged unchanged(run);
+
+      const TProcessResult result = run.Convert();
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, "Side file \"" + std::string(sideFile) + "\" " + c.kind +
+                                ": remove it or run elsewhere.\n");
+      unchanged.Expect();
+      EXPECT_EQ(ReadFile(victim), "precious\n");
+      struct stat status {};
+      ASSERT_EQ(stat(victim.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, 0600u);
+    }
+  }
+}
+
+// Ids that would merge two accounts or write fields of their choosing into
+// "passwd". The run stops before any user is written.
+TEST(FaultMatrix, CollidingAccounts) {
+  struct TCase {
+    const char* name;
+    std::string ids;  // extra rows of the source's user table
+    std::string err;
+  };
+  const std::vector<TCase> cases{
+      {"zero byte", "('bob' || char(0) || 'x')",
+       "User id \"bob\\x00x\" holds a zero byte, so it would read as a shorter id and could "
+       "merge with another account; no user was converted.\n"},
+      {"legacy bytes that read as another row's id",
+       "('J\xC3\xB6rg'), ('J' || CAST(X'F6' AS TEXT) || 'rg')",
+       "User row 8, id \"J\xC3\xB6rg\", reads as the same account as user row 7; no user was "
+       "converted.\n"},
+      {"colon", "('evil:trac:0000')",
+       "User row 7, id \"evil:trac:0000\", holds a colon, which separates the fields of passwd; "
+       "no user was converted.\n"},
+      {"escape sequence", "('x' || char(27) || ']0;owned' || char(7))",
+       "User row 7, id \"x\\x1b]0;owned\\x07\", holds a control character; no user was "
+       "converted.\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSampleRun run;
+    ExecSql(run.File("devel.db"), "INSERT INTO user (id) VALUES " + c.ids + ";");
+    WriteFile(run.File("passwd"), "old:trac:0000\n");
+
+    const TProcessResult result = run.Convert();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, c.err);
+    ExpectIntact(run);
+    EXPECT_EQ(ReadFile(run.File("passwd")), "old:trac:0000\n");
+    EXPECT_EQ(Count(run, "session_attribute"), "0");
+    EXPECT_EQ(run.Target("SELECT DISTINCT username FROM permission;"), (TRows{{"anonymous"}}));
+  }
+}
+
+// Limits of the machine: a file-size limit and a log that cannot be written
+// end the run with a message and exit 1, never by a signal; the target stays
+// a valid database. Many changes at one moment all arrive, each at a time of
+// its own.
+TEST(FaultMatrix, Limits) {
+  {
+    SCOPED_TRACE("file-size limit below the target's size");
+    TSampleRun run;
+    const long long size = static_cast<long long>(fs::file_size(run.File("trac.db")));
+    TChildSetup limited;
+    limited.fileSizeLimit = size - 1;
+    const TProcessResult result = run.Convert({}, "", limited);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err, "");
+    EXPECT_EQ(result.out.find("Conversion Completed"), std::string::npos);
+    ExpectIntact(run);
+    for (const char* name : {"passwd", "Trac.ini.custom"}) {
+      if (fs::exists(run.File(name))) {
+        const std::string content = ReadFile(run.File(name));
+        EXPECT_TRUE(content.empty() || content.back() == '\n') << name;
+      }
+    }
+  }
+  {
+    SCOPED_TRACE("log to a full device");
+    TSampleRun run;
+    const TUnchanged unchanged(run);
+    TChildSetup fullDevice;
+    fullDevice.standardOutput = "/dev/full";
+    const TProcessResult result = run.Convert({}, "", fullDevice);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Disk full: standard output.\n");
+    // The first line of the log comes before the target is cleared.
+    unchanged.Expect();
+  }
+  {
+    SCOPED_TRACE("five hundred changes of one field at one moment");
+    TSampleRun run;
+    ExecSql(run.File("devel.db"),
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+            "INSERT INTO tktchng (tn, user, chngtime, fieldid, oldval, newval) "
+            "SELECT 9999, 'alice', 1200000000, 'status', 'new', 'open' FROM n;");
+    const TProcessResult result = run.Convert();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    ExpectIntact(run);
+    EXPECT_EQ(run.Target("SELECT count(*), count(DISTINCT time) FROM ticket_change WHERE ticket "
+                         "= 9999 AND field = 'status';"),
+              (TRows{{"500", "500"}}));
+  }
+}
+
+// Locks held by another program fail the run at once, before the target
+// changes: the run does not wait and does not clear half of it.
+TEST(FaultMatrix, Locks) {
+  struct TCase {
+    const char* name;
+    const char* file;
+    const char* lockStatement;
+  };
+  const std::vector<TCase> cases{
+      {"target locked for writing and reading", "trac.db", "BEGIN EXCLUSIVE;"},
+      {"target reserved by a writer", "trac.db", "BEGIN IMMEDIATE;"},
+      {"source locked for writing and reading", "devel.db", "BEGIN EXCLUSIVE;"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSampleRun run;
+    const TUnchanged unchanged(run);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(run.File(c.file).c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, c.lockStatement, nullptr, nullptr, nullptr), SQLITE_OK);
+    // An exclusive lock is taken with the first write.
+    if (std::string(c.lockStatement) == "BEGIN EXCLUSIVE;") {
+      ASSERT_EQ(sqlite3_exec(holder, "CREATE TABLE lock_holder(x);", nullptr, nullptr, nullptr),
+                SQLITE_OK);
+    }
+
+    const TProcessResult result = run.Convert();
+    sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("database is locked"), std::string::npos) << result.err;
+    unchanged.Expect();
+    ExpectIntact(run);
+  }
+}
