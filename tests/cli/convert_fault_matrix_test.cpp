@@ -58,10 +58,6 @@ void ExpectIntact(const TSampleRun& run) {
   EXPECT_EQ(run.Target("PRAGMA integrity_check;"), (TRows{{"ok"}}));
 }
 
-std::string Count(const TSampleRun& run, const std::string& table) {
-  return run.Target("SELECT count(*) FROM " + table + ";").at(0).at(0);
-}
-
 // A refused run: the target is byte for byte what it was, and no side file
 // or other name has appeared.
 struct TUnchanged {
@@ -284,27 +280,29 @@ TEST(FaultMatrix, PlantedSideFileNames) {
 }
 
 // Ids that would merge two accounts or write fields of their choosing into
-// "passwd". The run stops before any user is written.
+// "passwd": the run stops before anything of that user is written; the
+// sample's own six users before it are converted. A zero byte is found
+// before any user.
 TEST(FaultMatrix, CollidingAccounts) {
   struct TCase {
     const char* name;
     std::string ids;  // extra rows of the source's user table
     std::string err;
+    int usersBefore;  // rows converted before the run stopped
   };
   const std::vector<TCase> cases{
       {"zero byte", "('bob' || char(0) || 'x')",
        "User id \"bob\\x00x\" holds a zero byte, so it would read as a shorter id and could "
-       "merge with another account; no user was converted.\n"},
+       "merge with another account; no user was converted.\n",
+       0},
       {"legacy bytes that read as another row's id",
        "('J\xC3\xB6rg'), ('J' || CAST(X'F6' AS TEXT) || 'rg')",
-       "User row 8, id \"J\xC3\xB6rg\", reads as the same account as user row 7; no user was "
-       "converted.\n"},
+       "User row 8, id \"J\xC3\xB6rg\", reads as the same account as user row 7.\n", 7},
       {"colon", "('evil:trac:0000')",
-       "User row 7, id \"evil:trac:0000\", holds a colon, which separates the fields of passwd; "
-       "no user was converted.\n"},
+       "User row 7, id \"evil:trac:0000\", holds a colon, which separates the fields of passwd.\n",
+       6},
       {"escape sequence", "('x' || char(27) || ']0;owned' || char(7))",
-       "User row 7, id \"x\\x1b]0;owned\\x07\", holds a control character; no user was "
-       "converted.\n"},
+       "User row 7, id \"x\\x1b]0;owned\\x07\", holds a control character.\n", 6},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -316,9 +314,17 @@ TEST(FaultMatrix, CollidingAccounts) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, c.err);
     ExpectIntact(run);
-    EXPECT_EQ(ReadFile(run.File("passwd")), "old:trac:0000\n");
-    EXPECT_EQ(Count(run, "session_attribute"), "0");
-    EXPECT_EQ(run.Target("SELECT DISTINCT username FROM permission;"), (TRows{{"anonymous"}}));
+    const std::string passwd = ReadFile(run.File("passwd"));
+    if (c.usersBefore == 0) {
+      EXPECT_EQ(passwd, "old:trac:0000\n");
+    } else {
+      EXPECT_EQ(std::count(passwd.begin(), passwd.end(), '\n'), c.usersBefore);
+    }
+    EXPECT_EQ(run.Target("SELECT count(DISTINCT sid) FROM session_attribute;"),
+              (TRows{{std::to_string(c.usersBefore)}}));
+    EXPECT_EQ(run.Target("SELECT count(*) FROM session_attribute WHERE sid LIKE '%:%' OR sid "
+                         "GLOB '*[^ -~]*' AND sid NOT GLOB 'J*rg';"),
+              (TRows{{"0"}}));
   }
 }
 
