@@ -17,9 +17,14 @@ constexpr unsigned kDeclarationsFileMode = 0644;
 // Trac's configuration is an INI file; these lines go into it as they are.
 const char* const kLineEnd = "\r\n";
 
-// The slot (1 to 5) whose label a config row names: "extra", the slot's
-// digit, any one character, then "name"; case significant, anything after
-// the eleventh character unexamined. Empty for any other row.
+// The label as a name: its spaces become underscores.
+std::string Underscored(std::string label) {
+  std::replace(label.begin(), label.end(), ' ', '_');
+  return label;
+}
+
+}  // namespace
+
 std::optional<int> LabelSlot(const std::string& name) {
   if (name.size() < 11 || name.compare(0, 5, "extra") != 0 || name.compare(7, 4, "name") != 0) {
     return std::nullopt;
@@ -28,21 +33,10 @@ std::optional<int> LabelSlot(const std::string& name) {
   return name[5] - '0';
 }
 
-// The label as the value of an INI line: a line break or other control
-// character inside it would end the line and let the rest of the label be
-// read as further configuration, so each becomes a space.
 std::string LabelLineValue(std::string label) {
   std::replace_if(label.begin(), label.end(), IsControlChar, ' ');
   return label;
 }
-
-// The label as a name: its spaces become underscores.
-std::string Underscored(std::string label) {
-  std::replace(label.begin(), label.end(), ' ', '_');
-  return label;
-}
-
-}  // namespace
 
 bool IsCustomFieldColumn(std::string_view column) {
   return std::find(std::begin(kCustomFieldColumns), std::end(kCustomFieldColumns), column) !=

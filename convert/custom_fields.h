@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +47,16 @@ class TCustomFields {
 
 // The [ticket-custom] section for the operator, in the current directory.
 inline constexpr char kDeclarationsFile[] = "Trac.ini.custom";
+
+// The slot (1 to 5) whose label a config row names: "extra", the slot's
+// digit, any one character, then "name"; case significant, anything after
+// the eleventh character unexamined. Empty for any other row.
+std::optional<int> LabelSlot(const std::string& name);
+
+// The label as the value of an INI line: a line break or other control
+// character inside it would end the line and let the rest of the label be
+// read as further configuration, so each becomes a space.
+std::string LabelLineValue(std::string label);
 
 // Reads the labels of the custom ticket fields from the source "config" table
 // into context.customFields.

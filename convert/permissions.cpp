@@ -1,5 +1,7 @@
 #include "convert/permissions.h"
 
+#include <vector>
+
 #include "convert/conversion_context.h"
 
 namespace {
@@ -31,19 +33,19 @@ constexpr TLetterAction kLetterActions[] = {
     {'o', "FILE_VIEW"}, {'q', "REPORT_ADMIN"}, {'r', "TICKET_VIEW"}, {'r', "REPORT_VIEW"},
 };
 
-void GrantLetter(TConversionContext& context, const std::string& user, char letter) {
+void AddLetterActions(std::vector<const char*>& actions, char letter) {
   for (const TLetterAction& entry : kLetterActions) {
-    if (entry.letter == letter) GrantPermission(context, user, entry.action);
+    if (entry.letter == letter) actions.push_back(entry.action);
   }
 }
 
 // Both letters of a pair count once for their first occurrences: blank
 // them, then grant the pair's action.
-void GrantPair(TConversionContext& context, const std::string& user, std::string& letters,
-               char first, char second, const char* action) {
+void AddPairAction(std::vector<const char*>& actions, std::string& letters, char first, char second,
+                   const char* action) {
   BlankLetter(letters, first);
   BlankLetter(letters, second);
-  GrantPermission(context, user, action);
+  actions.push_back(action);
 }
 
 }  // namespace
@@ -63,19 +65,27 @@ void BlankLetter(std::string& text, char letter) {
   if (position != std::string::npos) text[position] = ' ';
 }
 
-void GrantCapabilities(TConversionContext& context, const std::string& user,
-                       const std::string& capabilities) {
+std::vector<const char*> CapabilityActions(const std::string& capabilities) {
+  std::vector<const char*> actions;
   std::string letters = capabilities;
   // Earlier rounds may blank letters further on, so each round looks at the
   // working copy as it is then.
   for (std::size_t i = 0; i < letters.size(); ++i) {
     const char letter = letters[i];
     if (letter == 'a' || letter == 's') {
-      GrantPair(context, user, letters, 'a', 's', "TRAC_ADMIN");
+      AddPairAction(actions, letters, 'a', 's', "TRAC_ADMIN");
     } else if (letter == 'd' || letter == 'w') {
-      GrantPair(context, user, letters, 'd', 'w', "TICKET_MODIFY");
+      AddPairAction(actions, letters, 'd', 'w', "TICKET_MODIFY");
     } else {
-      GrantLetter(context, user, letter);
+      AddLetterActions(actions, letter);
     }
+  }
+  return actions;
+}
+
+void GrantCapabilities(TConversionContext& context, const std::string& user,
+                       const std::string& capabilities) {
+  for (const char* action : CapabilityActions(capabilities)) {
+    GrantPermission(context, user, action);
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TConversionContext;
 
@@ -16,6 +17,8 @@ void GrantAnonymousPermissions(TConversionContext& context);
 // Replaces the first `letter` in `text` by a space; the length stays.
 void BlankLetter(std::string& text, char letter);
 
+// The actions that CVSTrac capability letters stand for, in order of grant.
+std::vector<const char*> CapabilityActions(const std::string& capabilities);
 // Grants the permissions that CVSTrac capability letters stand for.
 void GrantCapabilities(TConversionContext& context, const std::string& user,
                        const std::string& capabilities);
