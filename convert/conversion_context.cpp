@@ -1,7 +1,13 @@
 #include "convert/conversion_context.h"
 
+#include <ctime>
+
 TConversionContext::TConversionContext(TLog& runLog, const TConversionSettings& runSettings)
-    : batch_(runLog), log(batch_), settings(runSettings), decoder_(runSettings.LegacyEncoding) {}
+    : batch_(runLog),
+      log(batch_),
+      settings(runSettings),
+      runTime(static_cast<std::int64_t>(std::time(nullptr))),
+      decoder_(runSettings.LegacyEncoding) {}
 
 TConversionContext::~TConversionContext() { CloseDatabases(); }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "convert/commit_batch.h"
 #include "convert/conversion_settings.h"
@@ -11,6 +12,7 @@
 #include "convert/log.h"
 #include "convert/query_rows.h"
 #include "convert/run_summary.h"
+#include "convert/status_list.h"
 #include "convert/text_decoder.h"
 #include "db/sqlite_database.h"
 
@@ -72,6 +74,14 @@ class TConversionContext {
   const TConversionSettings& settings;
   TCustomFields customFields;  // set by ReadCustomFieldLabels
   std::string EarliestTicketTime;
+  // The version rows the tickets named, by their lower-cased name: the
+  // spelling of the first ticket, on one line. Set by the ticket stage; the
+  // history's version values are spelt by it too.
+  std::unordered_map<std::string, std::string> versionRows;
+  // Set by the enumeration and ticket stages.
+  TStatusList statuses;
+  // When the run started, in seconds since 1970: later dates lie ahead.
+  std::int64_t runTime;
   TTargetSchema targetSchema;
   TRunSummary summary;
 

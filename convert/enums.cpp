@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -48,6 +49,7 @@ void WriteEnumRow(TConversionContext& context, TSourceRows& enums, const TEnumCo
     const std::string name = enums.Text(columns.name);
     context.RunUnit(kInsertEnum, {TBoundValue::Text(enumType), TBoundValue::Text(name),
                                   TBoundValue::Text(enums.Text(columns.idx))});
+    if (type == "status") context.statuses.Add(name, enums.Text(columns.value));
   } else if (type == "subsys") {
     const std::string name = enums.Text(columns.name);
     context.RunUnit(kInsertComponent,
@@ -65,7 +67,21 @@ std::string EnumLogLine(TSourceRows& enums, const TEnumColumns& columns) {
   return line;
 }
 
+const char* NameAtPosition(std::span<const char* const> names, const std::string& text) {
+  const std::int64_t position = ReadInt32(text).value_or(1);
+  const std::int64_t last = static_cast<std::int64_t>(names.size());
+  return names[static_cast<std::size_t>(std::clamp<std::int64_t>(position, 1, last) - 1)];
+}
+
 }  // namespace
+
+const char* SeverityNameOf(const std::string& sourcePriority) {
+  return NameAtPosition(SeverityNames, sourcePriority);
+}
+
+const char* PriorityNameOf(const std::string& sourceSeverity) {
+  return NameAtPosition(PriorityNames, sourceSeverity);
+}
 
 void WriteFixedEnums(TConversionContext& context) {
   WriteFixedGroup(context, "priority", PriorityNames);

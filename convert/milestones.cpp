@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "convert/conversion_context.h"
 #include "convert/text_utils.h"
@@ -10,7 +11,7 @@
 namespace {
 
 const char* const kInsertMilestone =
-    "INSERT INTO milestone (name, due, completed, description) VALUES (?, 0, ?, ?);";
+    "INSERT INTO milestone (name, due, completed, description) VALUES (?, ?, ?, ?);";
 
 // The description's opening words for a check-in marker; null when the
 // check-in is neither a release ("1") nor a milestone ("2").
@@ -24,6 +25,16 @@ const char* MarkerPrefix(const std::string& marker) {
 // kept as they are, so the description ends exactly as the source had it.
 std::string BranchSuffix(const std::string& branch) {
   return HasCharAboveSpace(branch) ? " on branch " + branch : branch;
+}
+
+// A check-in dated after the run is a plan: Trac shows it on the roadmap as
+// due at that date, not completed. Every other one was reached at its date.
+std::vector<TBoundValue> DueAndCompleted(const std::string& date, std::int64_t runTime,
+                                         std::int64_t timeScale) {
+  const std::int64_t seconds = ParseNumericPosition(date, kInsertMilestone);
+  const std::int64_t scaled = ParseNumericPosition(date, kInsertMilestone, timeScale);
+  if (seconds > runTime) return {TBoundValue::Integer(scaled), TBoundValue::Integer(0)};
+  return {TBoundValue::Integer(0), TBoundValue::Integer(scaled)};
 }
 
 }  // namespace
@@ -41,21 +52,25 @@ void ConvertMilestones(TConversionContext& context) {
   checkins.LookUpColumns();
   const std::int64_t timeScale = context.targetSchema.TimeScale();
 
-  // Messages already made milestones, folded to lower case: the first
+  // Names already given to milestones, folded to lower case: the first
   // check-in of a name wins.
   std::unordered_set<std::string> milestoneNames;
   for (; !checkins.AtEnd(); checkins.NextRow()) {
     const std::string marker = checkins.Text(markerColumn);
     const std::string message = checkins.Text(messageColumn);
     const char* prefix = MarkerPrefix(marker);
-    if (prefix == nullptr || !HasCharAboveSpace(message)) continue;
-    if (!milestoneNames.insert(AsciiLower(message)).second) continue;
+    // The name is the message on one line; the description keeps it whole.
+    const std::string name = SingleLineName(message);
+    if (prefix == nullptr || name.empty()) continue;
+    if (!milestoneNames.insert(AsciiLower(name)).second) continue;
+    if (name != message) context.summary.renamedMilestones.push_back(message + " -> " + name);
 
     const std::string suffix = BranchSuffix(checkins.Text(branchColumn));
     const std::string date = checkins.Text(dateColumn);
     const std::string user = checkins.Text(userColumn);
-    context.RunUnit(kInsertMilestone,
-                    {TBoundValue::Text(message), TBoundValue::Number(date, timeScale),
-                     TBoundValue::Text(prefix + message + " by " + user + suffix)});
+    std::vector<TBoundValue> values = DueAndCompleted(date, context.runTime, timeScale);
+    values.insert(values.begin(), TBoundValue::Text(name));
+    values.push_back(TBoundValue::Text(prefix + message + " by " + user + suffix));
+    context.RunUnit(kInsertMilestone, values);
   }
 }

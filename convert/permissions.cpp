@@ -13,11 +13,13 @@ const char* const kGrantOnce =
     "INSERT INTO permission (username, action) SELECT ?, ? WHERE NOT EXISTS "
     "(SELECT 1 FROM permission WHERE username = ? AND action = ?);";
 
+// What every visitor may look at. Writing (tickets, wiki pages) is granted
+// only as CVSTrac allowed it: through the capabilities of its own
+// "anonymous" account, which the user stage converts like any other.
 constexpr const char* kAnonymousActions[] = {
-    "LOG_VIEW",      "FILE_VIEW",      "WIKI_VIEW",     "WIKI_CREATE",
-    "WIKI_MODIFY",   "SEARCH_VIEW",    "REPORT_VIEW",   "REPORT_SQL_VIEW",
-    "TICKET_VIEW",   "TICKET_CREATE",  "TICKET_MODIFY", "BROWSER_VIEW",
-    "TIMELINE_VIEW", "CHANGESET_VIEW", "ROADMAP_VIEW",  "MILESTONE_VIEW",
+    "LOG_VIEW",      "FILE_VIEW",       "WIKI_VIEW",    "SEARCH_VIEW",
+    "REPORT_VIEW",   "REPORT_SQL_VIEW", "TICKET_VIEW",  "BROWSER_VIEW",
+    "TIMELINE_VIEW", "CHANGESET_VIEW",  "ROADMAP_VIEW", "MILESTONE_VIEW",
 };
 
 struct TLetterAction {

@@ -11,7 +11,7 @@ class TConversionContext;
 void GrantPermission(TConversionContext& context, const std::string& user,
                      const std::string& action);
 
-// The fixed permissions of the user "anonymous".
+// The fixed permissions of the user "anonymous": viewing only.
 void GrantAnonymousPermissions(TConversionContext& context);
 
 // Replaces the first `letter` in `text` by a space; the length stays.

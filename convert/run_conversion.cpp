@@ -10,6 +10,7 @@
 #include "convert/target_schema.h"
 #include "convert/ticket_changes.h"
 #include "convert/tickets.h"
+#include "convert/trac_admin_commands.h"
 #include "convert/users.h"
 #include "convert/wiki.h"
 
@@ -114,6 +115,7 @@ void ConvertAll(TConversionContext& context) {
   context.RunStep(ConvertEnums);
   context.RunStep(ConvertMilestones);
   context.RunStep(ConvertTickets);
+  context.RunStep(WriteTracAdminCommands);
   context.RunStep(ConvertTicketChanges);
   context.RunStep(ConvertWiki);
 }

@@ -14,6 +14,12 @@ std::string Trim(std::string_view text);
 // Whether `text` holds any character above space, i.e. Trim(text) is not empty.
 bool HasCharAboveSpace(std::string_view text);
 
+// `text` (UTF-8) as a name Trac can show and open: every control character
+// (C0, DEL, C1, and the line and paragraph separators U+2028 and U+2029)
+// becomes a space, then the blanks at both ends go (as Trim). A name with a
+// line break in it could not be reached through Trac's pages.
+std::string SingleLineName(std::string_view text);
+
 // Reads a 32-bit signed whole number: leading spaces (byte 32) skipped, an
 // optional sign, then decimal digits, or hexadecimal digits introduced by
 // "$", "x" or "0x" (either case of the x), and nothing after them. Empty

@@ -62,16 +62,6 @@ TTicketColumns TicketColumns(TSourceRows& tickets, const TCustomFields& fields) 
   return c;
 }
 
-// The name at a 1-based position of a fixed table. A number the source gives
-// outside the table (CVSTrac stores 1 to 5) takes the nearest end, so every
-// ticket names a value the target's enumerations hold; unreadable text counts
-// as 1.
-const char* NameAtPosition(std::span<const char* const> names, const std::string& text) {
-  const std::int64_t position = ReadInt32(text).value_or(1);
-  const std::int64_t last = static_cast<std::int64_t>(names.size());
-  return names[static_cast<std::size_t>(std::clamp<std::int64_t>(position, 1, last) - 1)];
-}
-
 // Visible remarks follow the description after a separator; blank ones are
 // appended as they are.
 std::string RemarksPart(const std::string& remarks) {
@@ -88,16 +78,25 @@ struct TTicketStage {
   TSourceRows& tickets;
   const TTicketColumns& columns;
   std::int64_t timeScale;
-  // Version names written so far, folded to lower case; the first spelling wins.
-  std::unordered_set<std::string> versionNames;
-
   const std::string& Read(TColumn column) { return tickets.Text(column); }
 
-  void WriteVersionOnce(const std::string& version) {
-    if (!HasCharAboveSpace(version)) return;
-    if (!versionNames.insert(AsciiLower(version)).second) return;
-    context.RunUnit(kInsertVersion, {TBoundValue::Text(version)});
+  // The version row a ticket's version names, written when it is the first
+  // of its spelling; the ticket then holds the row's spelling, so Trac's
+  // version list and filters find it. Empty for a blank version.
+  std::string VersionRow(const std::string& version) {
+    const std::string name = SingleLineName(version);
+    if (name.empty()) return name;
+    const auto [entry, isNew] = context.versionRows.try_emplace(AsciiLower(name), name);
+    if (isNew) context.RunUnit(kInsertVersion, {TBoundValue::Text(name)});
+    const std::string& row = entry->second;
+    if (version != row && mergedSpellings.insert(version).second) {
+      context.summary.mergedVersions.push_back(version + " -> " + row);
+    }
+    return row;
   }
+
+  // Spellings already noted as merged into another version row.
+  std::unordered_set<std::string> mergedSpellings;
 
   std::vector<TBoundValue> TicketValues(const std::string& tn, const std::string& status,
                                         const std::string& version) {
@@ -109,8 +108,8 @@ struct TTicketStage {
             // target's severity from SeverityNames, and its severity number
             // the target's priority from PriorityNames. The change history
             // exchanges the two field names alike (ticket_changes.cpp).
-            TBoundValue::Text(NameAtPosition(SeverityNames, Read(columns.priority))),
-            TBoundValue::Text(NameAtPosition(PriorityNames, Read(columns.severity))),
+            TBoundValue::Text(SeverityNameOf(Read(columns.priority))),
+            TBoundValue::Text(PriorityNameOf(Read(columns.severity))),
             TBoundValue::Text(Read(columns.assignedto)), TBoundValue::Text(Read(columns.owner)),
             TBoundValue::Text(Read(columns.contact)), TBoundValue::Text(version),
             TBoundValue::Text(""), TBoundValue::Text(status),
@@ -137,10 +136,10 @@ struct TTicketStage {
   void ConvertRow() {
     const std::string tn = Read(columns.tn);
     const std::string status = Read(columns.status);
-    const std::string version = Read(columns.version);
     LowerEarliestTime(context.EarliestTicketTime, Read(columns.origtime));
-    WriteVersionOnce(version);
+    const std::string version = VersionRow(Read(columns.version));
     WriteTicket(tn, status, version);
+    context.statuses.Add(status, "");
     context.log.Append(tn + " " + Read(columns.type) + " " + status + " " +
                        Read(columns.assignedto) + " " + Read(columns.title));
   }
@@ -153,9 +152,10 @@ void ConvertTickets(TConversionContext& context) {
   context.log.Append("Tickets " + std::to_string(tickets.RowCount()));
   context.EarliestTicketTime.clear();
 
+  context.versionRows.clear();
   const TTicketColumns columns = TicketColumns(tickets, context.customFields);
   tickets.LookUpColumns();
   TTicketStage stage{context, tickets, columns, context.targetSchema.TimeScale(), {}};
   for (; !tickets.AtEnd(); tickets.NextRow()) stage.ConvertRow();
-  context.log.Append("total versions " + std::to_string(stage.versionNames.size()));
+  context.log.Append("total versions " + std::to_string(context.versionRows.size()));
 }

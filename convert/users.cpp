@@ -112,10 +112,11 @@ void ConvertUser(TConversionContext& context, TSourceRows& users, const TUserCol
   context.RunUnit(kDeleteAttributes, {TBoundValue::Text(id)});
 
   const std::string name = users.Text(columns.name);
+  // No time zone: CVSTrac kept none per user, and Trac shows times in the
+  // server's zone until a user chooses one.
   context.InUnit([&] {
     InsertAttribute(target, id, "name", name);
     InsertAttribute(target, id, "email", users.Text(columns.email));
-    InsertAttribute(target, id, "tz", "GMT -7:00");
     if (context.targetSchema.hasSessionTable) {
       target.RunStatement(kInsertSession, {TBoundValue::Text(id), TBoundValue::Text(id)});
     }

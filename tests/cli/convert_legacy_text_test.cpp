@@ -126,11 +126,9 @@ TEST_F(LegacyTextRun, AccountNamedInUtf8) {
   const std::string id = "jos\xC3\xA9";
   const std::string hex = AsciiLower(DigestToHex(DigestOfText(id + ":trac:" + kPassword)));
   EXPECT_EQ(ReadFile(dir.File("passwd")), id + ":trac:" + hex + "\n");
-  EXPECT_EQ(Target("SELECT name, value FROM session_attribute WHERE sid = '" + id +
-                   "' ORDER BY name;"),
-            (TRows{{"email", "jose@example.com"},
-                   {"name", "Jos\xC3\xA9 M\xC3\xBCller"},
-                   {"tz", "GMT -7:00"}}));
+  EXPECT_EQ(
+      Target("SELECT name, value FROM session_attribute WHERE sid = '" + id + "' ORDER BY name;"),
+      (TRows{{"email", "jose@example.com"}, {"name", "Jos\xC3\xA9 M\xC3\xBCller"}}));
 }
 
 TEST_F(LegacyTextRun, CustomFieldsUnderNamesTracAccepts) {

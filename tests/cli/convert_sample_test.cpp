@@ -114,10 +114,13 @@ TEST_P(ConvertSample, UsersGetPermissionsSessionsAndDigestPasswords) {
   const TConvertedSample sample(GetParam().fixture);
   ASSERT_EQ(sample.Run().exitCode, 0);
 
-  // The sixteen fixed grants; the source account "anonymous" (jnr) adds
-  // nothing it does not already hold.
-  EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM permission WHERE username = 'anonymous';"),
-            "16");
+  // Visitors write only as CVSTrac's own "anonymous" account (jnr) let them:
+  // they may create tickets, neither change them nor edit the wiki.
+  EXPECT_EQ(
+      Column(sample.Target("SELECT action FROM permission WHERE username = 'anonymous';")),
+      (std::set<std::string>{"LOG_VIEW", "FILE_VIEW", "WIKI_VIEW", "SEARCH_VIEW", "REPORT_VIEW",
+                             "REPORT_SQL_VIEW", "TICKET_VIEW", "BROWSER_VIEW", "TIMELINE_VIEW",
+                             "CHANGESET_VIEW", "ROADMAP_VIEW", "MILESTONE_VIEW", "TICKET_CREATE"}));
   const std::map<std::string, std::set<std::string>> expected = {
       {"setup", {"TRAC_ADMIN", "TICKET_CREATE", "FILE_VIEW", "TICKET_VIEW", "REPORT_VIEW",
                  "TICKET_MODIFY"}},
@@ -138,8 +141,9 @@ TEST_P(ConvertSample, UsersGetPermissionsSessionsAndDigestPasswords) {
   // Three attributes and a session Trac can see, for each of the six users.
   EXPECT_EQ(sample.Target("SELECT name, value FROM session_attribute WHERE sid = 'carol' "
                           "AND authenticated = 1 ORDER BY name;"),
-            (TRows{{"email", ""}, {"name", "Carol O'Connor"}, {"tz", "GMT -7:00"}}));
-  EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM session_attribute;"), "18");
+            (TRows{{"email", ""}, {"name", "Carol O'Connor"}}));
+  EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM session_attribute;"), "12");
+  EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM session_attribute WHERE name = 'tz';"), "0");
   EXPECT_EQ(sample.Target("SELECT sid, authenticated, last_visit FROM session ORDER BY sid;"),
             (TRows{{"alice", "1", "0"}, {"anonymous", "1", "0"}, {"bob", "1", "0"},
                    {"carol", "1", "0"}, {"dave", "1", "0"}, {"setup", "1", "0"}}));
@@ -274,30 +278,30 @@ TEST_P(ConvertSample, LogHoldsEveryStageLineInOrder) {
     return sample.SourceValue(std::string("SELECT count(*) FROM ") + table + ";");
   };
   const std::string expected =
-      std::string(GetParam().versionLine) + "\n" +
-      "Config: " + count("config") + "\n" +
-      "Users: " + count("user") + "\n" +
-      "Enums: " + count("enums") + "\n" +
-      lines("SELECT type || ' ' || ifnull(idx, '') || ' ' || name || ' ' || value || ' ' || "
-            "ifnull(color, '') FROM enums ORDER BY rowid;") +
-      "chng " + count("chng") + "\n" +
-      "Tickets " + count("ticket") + "\n" +
-      lines("SELECT tn || ' ' || type || ' ' || status || ' ' || assignedto || ' ' || title "
-            "FROM ticket ORDER BY rowid;") +
-      lines("SELECT 'total versions ' || count(DISTINCT lower(version)) FROM ticket "
-            "WHERE trim(version) <> '';") +
+      std::string(GetParam().versionLine) + "\n" + "Config: " + count("config") + "\n" +
+      "Users: " + count("user") + "\n" + "Enums: " + count("enums") + "\n" +
+      lines(
+          "SELECT type || ' ' || ifnull(idx, '') || ' ' || name || ' ' || value || ' ' || "
+          "ifnull(color, '') FROM enums ORDER BY rowid;") +
+      "chng " + count("chng") + "\n" + "Tickets " + count("ticket") + "\n" +
+      lines(
+          "SELECT tn || ' ' || type || ' ' || status || ' ' || assignedto || ' ' || title "
+          "FROM ticket ORDER BY rowid;") +
+      lines(
+          "SELECT 'total versions ' || count(DISTINCT lower(trim(version))) FROM ticket "
+          "WHERE trim(version) <> '';") +
       "tktchng " + count("tktchng") + "\n" +
-      lines("SELECT number || ' ' || tn || ' ' || user || ' ' || field FROM (SELECT "
-            "row_number() OVER (ORDER BY rowid) AS number, tn, user, fieldid, CASE fieldid "
-            "WHEN 'assignedto' THEN 'owner' WHEN 'severity' THEN 'priority' "
-            "WHEN 'priority' THEN 'severity' WHEN 'subsystem' THEN 'component' "
-            "WHEN 'owner' THEN 'reporter' WHEN 'title' THEN 'summary' WHEN 'contact' THEN 'cc' "
-            "WHEN 'extra1' THEN 'platform' WHEN 'extra2' THEN 'found_in_build' "
-            "WHEN 'extra3' THEN 'customer_ref' WHEN 'remarks' THEN 'description' "
-            "ELSE fieldid END AS field FROM tktchng) "
-            "WHERE fieldid NOT IN ('derivedfrom', 'extra4', 'extra5') ORDER BY number;") +
-      "wiki " + count("wiki") + "\n" +
-      "Conversion Completed\n";
+      lines(
+          "SELECT number || ' ' || tn || ' ' || user || ' ' || field FROM (SELECT "
+          "row_number() OVER (ORDER BY rowid) AS number, tn, user, fieldid, CASE fieldid "
+          "WHEN 'assignedto' THEN 'owner' WHEN 'severity' THEN 'priority' "
+          "WHEN 'priority' THEN 'severity' WHEN 'subsystem' THEN 'component' "
+          "WHEN 'owner' THEN 'reporter' WHEN 'title' THEN 'summary' WHEN 'contact' THEN 'cc' "
+          "WHEN 'extra1' THEN 'platform' WHEN 'extra2' THEN 'found_in_build' "
+          "WHEN 'extra3' THEN 'customer_ref' WHEN 'remarks' THEN 'description' "
+          "ELSE fieldid END AS field FROM tktchng) "
+          "WHERE fieldid NOT IN ('derivedfrom', 'extra4', 'extra5') ORDER BY number;") +
+      "wiki " + count("wiki") + "\n" + "Conversion Completed\n";
   EXPECT_EQ(result.out, expected);
 }
 
@@ -317,21 +321,43 @@ TEST_P(ConvertSample, EveryConvertedRowFollowsFromItsSourceRow) {
   };
   const auto inTarget = [&](const std::string& sql) { return sorted(sample.Target(sql)); };
 
-  const char* const blanks = "char(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, "
-                             "18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32)";
+  const std::string blanks =
+      "char(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, "
+      "18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32)";
+  // The version row that a version text names: the first ticket's spelling
+  // of it without the blanks around it; the text as read where none matches.
+  const auto versionRow = [&](const std::string& value) {
+    return "ifnull((SELECT trim(v.version, " + blanks +
+           ") FROM ticket AS v WHERE trim(v.version, " + blanks +
+           ") <> '' AND lower(trim(v.version, " + blanks + ")) = lower(trim(" + value + ", " +
+           blanks + ")) ORDER BY v.rowid LIMIT 1), ifnull(" + value + ", ''))";
+  };
+  // The names that the fixed tables give a source priority or severity.
+  const auto severityName = [](const std::string& value) {
+    return "CASE WHEN CAST(" + value + " AS INTEGER) <= 1 THEN 'Easy' WHEN CAST(" + value +
+           " AS INTEGER) = 2 THEN 'Average' ELSE 'Hard' END";
+  };
+  const auto priorityName = [](const std::string& value) {
+    return "CASE WHEN CAST(" + value + " AS INTEGER) <= 1 THEN 'Critical' WHEN CAST(" + value +
+           " AS INTEGER) = 2 THEN 'High' WHEN CAST(" + value +
+           " AS INTEGER) = 3 THEN 'Low' ELSE 'Trivial' END";
+  };
+  const auto shownValue = [&](const std::string& value) {
+    return "CASE fieldid WHEN 'priority' THEN " + severityName(value) + " WHEN 'severity' THEN " +
+           priorityName(value) + " WHEN 'version' THEN " + versionRow(value) + " ELSE ifnull(" +
+           value + ", '') END";
+  };
   EXPECT_EQ(
       inTarget("SELECT id, type, time, changetime, component, severity, priority, owner, "
                "reporter, cc, version, milestone, status, resolution, summary, description, "
                "keywords FROM ticket;"),
       fromSource(
           "SELECT tn, ifnull(type, ''), origtime * " + scale + ", changetime * " + scale +
-          ", ifnull(subsystem, ''), "
-          "CASE WHEN CAST(priority AS INTEGER) <= 1 THEN 'Easy' "
-          "WHEN CAST(priority AS INTEGER) = 2 THEN 'Average' ELSE 'Hard' END, "
-          "CASE WHEN severity <= 1 THEN 'Critical' WHEN severity = 2 THEN 'High' "
-          "WHEN severity = 3 THEN 'Low' ELSE 'Trivial' END, "
-          "ifnull(assignedto, ''), ifnull(owner, ''), ifnull(contact, ''), ifnull(version, ''), "
-          "'', ifnull(status, ''), CASE status WHEN 'closed' THEN 'fixed' ELSE '' END, "
+          ", ifnull(subsystem, ''), " + severityName("priority") + ", " + priorityName("severity") +
+          ", ifnull(assignedto, ''), ifnull(owner, ''), ifnull(contact, ''), "
+          "CASE WHEN trim(ifnull(version, ''), " +
+          blanks + ") = '' THEN '' ELSE " + versionRow("ticket.version") +
+          " END, '', ifnull(status, ''), CASE status WHEN 'closed' THEN 'fixed' ELSE '' END, "
           "ifnull(title, ''), ifnull(description, '') || CASE WHEN trim(ifnull(remarks, ''), " +
           blanks +
           ") = '' THEN ifnull(remarks, '') ELSE char(13, 10, 13, 10) || '=============' || "
@@ -343,32 +369,38 @@ TEST_P(ConvertSample, EveryConvertedRowFollowsFromItsSourceRow) {
                        "SELECT tn, 'customer_ref', ifnull(extra3, '') FROM ticket;"));
 
   EXPECT_EQ(inTarget("SELECT ticket, time, author, field, oldvalue, newvalue FROM ticket_change;"),
-            fromSource(
-                "SELECT tn, (chngtime + (fieldid = 'remarks')) * " + scale +
-                ", ifnull(user, ''), CASE fieldid WHEN 'assignedto' THEN 'owner' "
-                "WHEN 'severity' THEN 'priority' WHEN 'priority' THEN 'severity' "
-                "WHEN 'subsystem' THEN 'component' WHEN 'owner' THEN 'reporter' "
-                "WHEN 'title' THEN 'summary' WHEN 'contact' THEN 'cc' "
-                "WHEN 'extra1' THEN 'platform' WHEN 'extra2' THEN 'found_in_build' "
-                "WHEN 'extra3' THEN 'customer_ref' WHEN 'remarks' THEN 'description' "
-                "ELSE fieldid END, ifnull(oldval, ''), ifnull(newval, '') FROM tktchng "
-                "WHERE fieldid NOT IN ('derivedfrom', 'extra4', 'extra5');"));
+            fromSource("SELECT tn, (chngtime + (fieldid = 'remarks')) * " + scale +
+                       ", ifnull(user, ''), CASE fieldid WHEN 'assignedto' THEN 'owner' "
+                       "WHEN 'severity' THEN 'priority' WHEN 'priority' THEN 'severity' "
+                       "WHEN 'subsystem' THEN 'component' WHEN 'owner' THEN 'reporter' "
+                       "WHEN 'title' THEN 'summary' WHEN 'contact' THEN 'cc' "
+                       "WHEN 'extra1' THEN 'platform' WHEN 'extra2' THEN 'found_in_build' "
+                       "WHEN 'extra3' THEN 'customer_ref' WHEN 'remarks' THEN 'description' "
+                       "ELSE fieldid END, " +
+                       shownValue("oldval") + ", " + shownValue("newval") +
+                       " FROM tktchng "
+                       "WHERE fieldid NOT IN ('derivedfrom', 'extra4', 'extra5');"));
 
-  // Releases and events with a message, the first check-in of a name winning.
-  EXPECT_EQ(inTarget("SELECT name, due, completed, description FROM milestone;"),
-            fromSource(
-                "SELECT message, 0, date * " + scale +
-                ", CASE milestone WHEN 1 THEN 'Release of ' ELSE 'Milestone ' END || message || "
-                "' by ' || user || CASE WHEN trim(ifnull(branch, ''), " + blanks +
-                ") = '' THEN ifnull(branch, '') ELSE ' on branch ' || branch END FROM chng AS c "
-                "WHERE rowid = (SELECT min(rowid) FROM chng WHERE milestone IN (1, 2) AND "
-                "trim(message, " + blanks + ") <> '' AND lower(message) = lower(c.message));"));
+  // Releases and events with a message, named by it on one line, the first
+  // check-in of a name winning; all of the sample's lie before the run.
+  EXPECT_EQ(
+      inTarget("SELECT name, due, completed, description FROM milestone;"),
+      fromSource("WITH named AS (SELECT rowid AS id, *, trim(replace(replace(replace(message, "
+                 "char(13), ' '), char(10), ' '), char(9), ' '), " +
+                 blanks +
+                 ") AS tracname FROM chng WHERE milestone IN (1, 2)) "
+                 "SELECT tracname, 0, date * " +
+                 scale +
+                 ", CASE milestone WHEN 1 THEN 'Release of ' ELSE 'Milestone ' END || message || "
+                 "' by ' || user || CASE WHEN trim(ifnull(branch, ''), " +
+                 blanks +
+                 ") = '' THEN ifnull(branch, '') ELSE ' on branch ' || branch END FROM named AS c "
+                 "WHERE tracname <> '' AND id = (SELECT min(id) FROM named "
+                 "WHERE lower(tracname) = lower(c.tracname));"));
 
   EXPECT_EQ(inTarget("SELECT name, time, description FROM version;"),
-            fromSource("SELECT version, 0, '' FROM ticket AS t WHERE trim(version, " +
-                       std::string(blanks) +
-                       ") <> '' AND rowid = (SELECT min(rowid) FROM ticket "
-                       "WHERE lower(version) = lower(t.version));"));
+            fromSource("SELECT DISTINCT " + versionRow("t.version") +
+                       ", 0, '' FROM ticket AS t WHERE trim(version, " + blanks + ") <> '';"));
 
   // Revisions with an author, numbered on after the target's own pages.
   std::map<std::string, long long> lastVersion;

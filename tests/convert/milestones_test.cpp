@@ -39,18 +39,70 @@ TEST(ConvertMilestones, ReleasesAndMilestonesOfTheCheckins) {
   ConvertMilestones(db.context());
 
   EXPECT_EQ(db.log.lines, TLines{"chng 17"});
+  EXPECT_EQ(db.context().summary.renamedMilestones,
+            (std::vector<std::string>{"Two\nlines -> Two lines"}));
   EXPECT_EQ(db.Target(kMilestoneRows),
             (TRows{{"Version 2", "0", "1000", "Release of Version 2 by alice"},
                    {"Beta", "0", "1001", "Milestone Beta by bob on branch B1"},
                    {"Gamma", "0", "1002", "Milestone Gamma by carol on branch  B2 "},
                    {"Delta", "0", "1003", "Release of Delta by dave  "},
-                   {" Beta ", "0", "1010", "Release of  Beta  by frank"},
+                   // ' Beta ' is named Beta, which the first check-in holds.
                    // Skipped for its marker before, so still free here.
                    {"Three", "0", "1012", "Milestone Three by gina"},
-                   {"Two\nlines", "0", "1013", "Release of Two\nlines by hal"},
+                   // A name on one line; the description keeps the message.
+                   {"Two lines", "0", "1013", "Release of Two\nlines by hal"},
                    // Only the letters A to Z fold: Ä and ä are different names.
                    {"Ärger", "0", "1014", "Release of Ärger by ida"},
                    {"äRGER", "0", "1015", "Release of äRGER by ida"}}));
+}
+
+// Trac opens a milestone through its name in the address and in a form: a
+// name of one line without control characters, compared as it is shown.
+TEST(ConvertMilestones, NamesOnOneLineDecideWhatIsTheSame) {
+  TStageDatabases db(TTracTarget::Old, R"sql(
+    INSERT INTO chng VALUES (1, 1000, '', 1, 'ann', '', 'Release 1.0' || char(13, 10) ||
+                             char(13, 10) || '  Fixes the gauge.' || char(13, 10));
+    INSERT INTO chng VALUES (2, 1001, '', 1, 'ann', '', 'Tab' || char(9) || 'bed' || char(127));
+    INSERT INTO chng VALUES (3, 1002, '', 2, 'ann', '', char(10) || 'Beta' || char(10));
+    INSERT INTO chng VALUES (4, 1003, '', 2, 'ann', '', 'beta');
+    INSERT INTO chng VALUES (5, 1004, '', 2, 'ann', '', char(13, 10, 9));
+    INSERT INTO chng VALUES (6, 1005, '', 2, 'ann', '', 'Next' || X'C285' || 'line' || X'E280A8');
+  )sql");
+
+  ConvertMilestones(db.context());
+
+  EXPECT_EQ(db.Target("SELECT name, description FROM milestone ORDER BY completed;"),
+            (TRows{{"Release 1.0      Fixes the gauge.",
+                    "Release of Release 1.0\r\n\r\n  Fixes the gauge.\r\n by ann"},
+                   {"Tab bed", "Release of Tab\tbed\x7F by ann"},
+                   {"Beta", "Milestone \nBeta\n by ann"},
+                   {"Next line", "Milestone Next\xC2\x85line\xE2\x80\xA8 by ann"}}));
+  EXPECT_EQ(db.context().summary.renamedMilestones.size(), 4u);
+}
+
+// A check-in dated after the run is a release still to come: due then, not
+// completed, so that the roadmap shows it and tickets can be planned for it.
+TEST(ConvertMilestones, DatesAfterTheRunArePlanned) {
+  struct TCase {
+    TTracTarget target;
+    const char* scale;
+  };
+  for (const TCase& c : {TCase{TTracTarget::Old, ""}, TCase{TTracTarget::New, "000000"}}) {
+    TStageDatabases db(c.target, R"sql(
+      INSERT INTO chng VALUES (1, 1999999999, '', 1, 'ann', '', 'Done');
+      INSERT INTO chng VALUES (2, 2000000000, '', 1, 'ann', '', 'Now');
+      INSERT INTO chng VALUES (3, 2000000001, '', 2, 'ann', '', 'Planned');
+    )sql");
+    db.context().runTime = 2000000000;
+
+    ConvertMilestones(db.context());
+
+    const std::string scale = c.scale;
+    EXPECT_EQ(db.Target("SELECT name, due, completed FROM milestone ORDER BY name;"),
+              (TRows{{"Done", "0", "1999999999" + scale},
+                     {"Now", "0", "2000000000" + scale},
+                     {"Planned", "2000000001" + scale, "0"}}));
+  }
 }
 
 TEST(ConvertMilestones, EmptyTableLogsZeroAndLooksUpNoColumn) {

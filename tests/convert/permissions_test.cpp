@@ -72,13 +72,14 @@ TEST(GrantCapabilities, LettersGiveTheirActionsInOrder) {
   EXPECT_FALSE(db.context().Target().InTransaction());
 }
 
-TEST(GrantAnonymousPermissions, SixteenActionsInOrderAndOnceOnASecondRun) {
+// Visitors may look at everything but write nothing: creating and changing
+// tickets and wiki pages comes only from CVSTrac's own "anonymous" account.
+TEST(GrantAnonymousPermissions, TwelveViewingActionsInOrderAndOnceOnASecondRun) {
   TStageDatabases db(TTracTarget::Old, "");
   const TRows expected =
-      Actions({"LOG_VIEW", "FILE_VIEW", "WIKI_VIEW", "WIKI_CREATE", "WIKI_MODIFY", "SEARCH_VIEW",
-               "REPORT_VIEW", "REPORT_SQL_VIEW", "TICKET_VIEW", "TICKET_CREATE", "TICKET_MODIFY",
-               "BROWSER_VIEW", "TIMELINE_VIEW", "CHANGESET_VIEW", "ROADMAP_VIEW",
-               "MILESTONE_VIEW"});
+      Actions({"LOG_VIEW", "FILE_VIEW", "WIKI_VIEW", "SEARCH_VIEW", "REPORT_VIEW",
+               "REPORT_SQL_VIEW", "TICKET_VIEW", "BROWSER_VIEW", "TIMELINE_VIEW", "CHANGESET_VIEW",
+               "ROADMAP_VIEW", "MILESTONE_VIEW"});
 
   GrantAnonymousPermissions(db.context());
   EXPECT_EQ(ActionsOf(db, "anonymous"), expected);

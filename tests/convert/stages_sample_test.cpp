@@ -63,11 +63,11 @@ TEST_P(StagesOnSample, ConvertsEveryStage) {
   ASSERT_EQ(stat(dir.File("passwd").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600u);
 
-  // The sample's anonymous account ("jnr") adds nothing to the fixed set;
-  // the other five users' letters give 34 grants.
-  EXPECT_EQ(count("SELECT count(*) FROM permission WHERE username = 'anonymous';"), "16");
-  EXPECT_EQ(count("SELECT count(*) FROM permission;"), "50");
-  EXPECT_EQ(count("SELECT count(*) FROM session_attribute WHERE authenticated = 1;"), "18");
+  // The sample's anonymous account ("jnr") adds TICKET_CREATE to the twelve
+  // fixed grants; the other five users' letters give 34 grants.
+  EXPECT_EQ(count("SELECT count(*) FROM permission WHERE username = 'anonymous';"), "13");
+  EXPECT_EQ(count("SELECT count(*) FROM permission;"), "47");
+  EXPECT_EQ(count("SELECT count(*) FROM session_attribute WHERE authenticated = 1;"), "12");
   EXPECT_EQ(count("SELECT count(*) FROM session WHERE authenticated = 1 AND last_visit = 0;"), "6");
   EXPECT_EQ(QueryRows(settings.TargetPath,
                       "SELECT type, count(*) FROM enum WHERE type IN "

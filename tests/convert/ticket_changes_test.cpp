@@ -11,10 +11,16 @@ namespace {
 const char* const kChangeRows =
     "SELECT ticket, time, author, field, oldvalue, newvalue FROM ticket_change ORDER BY rowid;";
 
+std::string ChangeBy(const std::string& user, int tn, const std::string& chngtime,
+                     const std::string& fieldid, const std::string& oldval = "o",
+                     const std::string& newval = "n") {
+  return "INSERT INTO tktchng VALUES (" + std::to_string(tn) + ", '" + user + "', " + chngtime +
+         ", " + fieldid + ", '" + oldval + "', '" + newval + "');\n";
+}
+
 std::string Change(int tn, const std::string& chngtime, const std::string& fieldid,
                    const std::string& oldval = "o", const std::string& newval = "n") {
-  return "INSERT INTO tktchng VALUES (" + std::to_string(tn) + ", 'ann', " + chngtime + ", " +
-         fieldid + ", '" + oldval + "', '" + newval + "');\n";
+  return ChangeBy("ann", tn, chngtime, fieldid, oldval, newval);
 }
 
 }  // namespace
@@ -25,14 +31,30 @@ TEST(ConvertTicketChanges, FieldNamesFollowTracsTable) {
   struct TCase {
     const char* fieldid;  // SQL expression
     const char* field;    // empty: no row, no log line
+    // The values 1 and 2 as the history shows them: priority and severity
+    // by the names the ticket rows hold.
+    const char* oldShown = "1";
+    const char* newShown = "2";
   };
   const TCase cases[] = {
-      {"'origtime'", "time"},       {"'assignedto'", "owner"},  {"'derivedfrom'", ""},
-      {"'severity'", "priority"},   {"'priority'", "severity"}, {"'subsystem'", "component"},
-      {"'owner'", "reporter"},      {"'title'", "summary"},     {"'contact'", "cc"},
-      {"'status'", "status"},       {"'version'", "version"},   {"'type'", "type"},
-      {"'Title'", "Title"},         {"''", ""},                 {"NULL", ""},
-      {"'extra1'", "due_date"},     {"'extra2'", ""},           {"'extra3'", "found_in"},
+      {"'origtime'", "time"},
+      {"'assignedto'", "owner"},
+      {"'derivedfrom'", ""},
+      {"'severity'", "priority", "Critical", "High"},
+      {"'priority'", "severity", "Easy", "Average"},
+      {"'subsystem'", "component"},
+      {"'owner'", "reporter"},
+      {"'title'", "summary"},
+      {"'contact'", "cc"},
+      {"'status'", "status"},
+      {"'version'", "version"},
+      {"'type'", "type"},
+      {"'Title'", "Title"},
+      {"''", ""},
+      {"NULL", ""},
+      {"'extra1'", "due_date"},
+      {"'extra2'", ""},
+      {"'extra3'", "found_in"},
       {"'description'", "description"},
   };
   std::string sql;
@@ -50,7 +72,7 @@ TEST(ConvertTicketChanges, FieldNamesFollowTracsTable) {
     const std::string field = cases[i].field;
     if (field.empty()) continue;
     const std::string row = std::to_string(i + 1);
-    expectedRows.push_back({row, "100", "ann", field, "1", "2"});
+    expectedRows.push_back({row, "100", "ann", field, cases[i].oldShown, cases[i].newShown});
     expectedLog.push_back(row + " " + row + " ann " + field);
   }
   EXPECT_EQ(db.Target(kChangeRows), expectedRows);
@@ -136,7 +158,8 @@ TEST(ConvertTicketChanges, MissingColumnStopsBeforeAnyRow) {
 
 // Trac keeps one change per (ticket, time, field). Changes that CVSTrac
 // stamped with the same second move on by one time unit of the target until
-// their place is free, in the order they come.
+// their place is free, in the order they come; a change of a field the edit
+// already changed takes the edit's next time, one that no edit holds yet.
 struct TCollisionCase {
   TTracTarget target;
   std::vector<std::string> times;  // of the rows below, in order
@@ -146,14 +169,14 @@ class ConvertTicketChangesCollisions : public ::testing::TestWithParam<TCollisio
 
 TEST_P(ConvertTicketChangesCollisions, SameSecondChangesAreAllKept) {
   const std::string source =
-      Change(1, "100", "'status'", "new", "open") +     // 100
-      Change(1, "100", "'status'", "open", "fixed") +   // same field, same second
-      Change(1, "100", "'status'", "fixed", "closed") + // and once more
-      Change(1, "101", "'status'", "closed", "open") +  // lands on a moved one
-      Change(2, "100", "'status'", "new", "open") +     // another ticket: free
-      Change(1, "100", "'remarks'", "", "r") +          // moved to 101
-      Change(1, "101", "'description'", "a", "b") +     // onto the remark
-      Change(1, "101", "'type'", "x", "y");             // another field: free
+      Change(1, "100", "'status'", "new", "open") +      // 100
+      Change(1, "100", "'status'", "open", "fixed") +    // same field, same second
+      Change(1, "100", "'status'", "fixed", "closed") +  // and once more
+      Change(1, "101", "'status'", "closed", "open") +   // lands on a moved one
+      Change(2, "100", "'status'", "new", "open") +      // another ticket: free
+      Change(1, "100", "'remarks'", "", "r") +           // moved to 101
+      Change(1, "101", "'description'", "a", "b") +      // onto the remark, then on
+      Change(1, "101", "'type'", "x", "y");              // another field: free
   TStageDatabases db(GetParam().target, source);
 
   ConvertTicketChanges(db.context());
@@ -173,14 +196,92 @@ TEST_P(ConvertTicketChangesCollisions, SameSecondChangesAreAllKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     BothUnits, ConvertTicketChangesCollisions,
-    ::testing::Values(
-        TCollisionCase{TTracTarget::Old, {"100", "101", "102", "103", "100", "101", "102", "101"}},
-        TCollisionCase{TTracTarget::New,
-                       {"100000000", "100000001", "100000002", "101000000", "100000000",
-                        "101000000", "101000001", "101000000"}}),
+    ::testing::Values(TCollisionCase{TTracTarget::Old,
+                                     {"100", "101", "102", "103", "100", "101", "103", "101"}},
+                      TCollisionCase{TTracTarget::New,
+                                     {"100000000", "100000001", "100000002", "101000000",
+                                      "100000000", "101000000", "101000001", "101000000"}}),
     [](const ::testing::TestParamInfo<TCollisionCase>& param) {
       return param.param.target == TTracTarget::Old ? "Seconds" : "Microseconds";
     });
+
+// Trac shows the changes of one ticket at one time as one edit by one
+// author: edits of different people in the same second get times of their
+// own, one unit after the other, and each keeps all of its fields together.
+TEST(ConvertTicketChanges, EditsOfDifferentAuthorsInOneSecondStayApart) {
+  const std::string source =
+      ChangeBy("ann", 1, "100", "'status'") + ChangeBy("bob", 1, "100", "'status'") +
+      ChangeBy("ann", 1, "100", "'assignedto'") + ChangeBy("bob", 1, "100", "'title'") +
+      ChangeBy("cy", 1, "100", "'title'") + ChangeBy("bob", 1, "101", "'type'") +
+      ChangeBy("cy", 1, "101", "'type'") + ChangeBy("bob", 2, "100", "'status'") +
+      ChangeBy("bob", 1, "100", "'status'");  // bob's field again: his next time
+  for (const auto& [target, unit] :
+       {std::pair{TTracTarget::Old, 1LL}, std::pair{TTracTarget::New, 1000000LL}}) {
+    TStageDatabases db(target, source);
+
+    ConvertTicketChanges(db.context());
+
+    const auto at = [&](long long seconds, long long units) {
+      return std::to_string(seconds * unit + units);
+    };
+    // In seconds, bob's 100 moves to 101 and cy's to 102; bob's own 101 then
+    // joins the time he holds, cy's moves on past everything held.
+    const TRows expected =
+        unit == 1 ? TRows{{"1", "100", "ann", "status"}, {"1", "101", "bob", "status"},
+                          {"1", "100", "ann", "owner"},  {"1", "101", "bob", "summary"},
+                          {"1", "102", "cy", "summary"}, {"1", "101", "bob", "type"},
+                          {"1", "103", "cy", "type"},    {"2", "100", "bob", "status"},
+                          {"1", "104", "bob", "status"}}
+                  : TRows{{"1", at(100, 0), "ann", "status"}, {"1", at(100, 1), "bob", "status"},
+                          {"1", at(100, 0), "ann", "owner"},  {"1", at(100, 1), "bob", "summary"},
+                          {"1", at(100, 2), "cy", "summary"}, {"1", at(101, 0), "bob", "type"},
+                          {"1", at(101, 1), "cy", "type"},    {"2", at(100, 0), "bob", "status"},
+                          {"1", at(100, 3), "bob", "status"}};
+    EXPECT_EQ(db.Target("SELECT ticket, time, author, field FROM ticket_change ORDER BY rowid;"),
+              expected);
+    EXPECT_EQ(db.context().summary.movedChangeTimes, 5);
+  }
+}
+
+// However many changes share a ticket, a second and a field, each gets the
+// next time of its own: 5,000 of them end 4,999 units after the first. (How
+// fast that goes is the benchmark's business.)
+TEST(ConvertTicketChanges, ManyChangesOfOneFieldInOneSecond) {
+  constexpr int kCount = 5000;
+  std::string source = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                       std::to_string(kCount) +
+                       ") INSERT INTO tktchng SELECT 1, 'ann', 100, 'status', i, i + 1 FROM n;\n";
+  TStageDatabases db(TTracTarget::New, source);
+  // One commit per change: spare the disk the waits for each.
+  db.context().Target().RunStatement("PRAGMA synchronous = OFF;");
+
+  ConvertTicketChanges(db.context());
+
+  EXPECT_EQ(db.Target("SELECT count(DISTINCT time), min(time), max(time), "
+                      "sum(time - 100000000 = oldvalue - 1) FROM ticket_change;"),
+            (TRows{{std::to_string(kCount), "100000000", std::to_string(100000000 + kCount - 1),
+                    std::to_string(kCount)}}));
+  EXPECT_EQ(db.context().summary.movedChangeTimes, kCount - 1);
+}
+
+// The history names priorities, severities and versions as the ticket rows
+// do: the numbers by the fixed tables (clamped alike), a version by the
+// spelling of the version row it names.
+TEST(ConvertTicketChanges, ValuesSpeltAsTheTicketRowsSpellThem) {
+  TStageDatabases db(TTracTarget::Old, Change(1, "100", "'priority'", "3", "0") +
+                                           Change(1, "101", "'severity'", "9", "x") +
+                                           Change(1, "102", "'version'", " v2.0 ", "V1.0") +
+                                           Change(1, "103", "'version'", "", "3.0"));
+  db.context().versionRows = {{"v2.0", "V2.0"}, {"v1.0", "v1.0"}};
+
+  ConvertTicketChanges(db.context());
+
+  EXPECT_EQ(db.Target("SELECT field, oldvalue, newvalue FROM ticket_change ORDER BY time;"),
+            (TRows{{"severity", "Hard", "Easy"},
+                   {"priority", "Trivial", "Critical"},
+                   {"version", "V2.0", "v1.0"},
+                   {"version", "", "3.0"}}));
+}
 
 TEST(ConvertTicketChanges, ScaledTimeOutsideTheIntegerRangeFails) {
   TStageDatabases db(TTracTarget::New, Change(1, "9300000000000", "'status'"));

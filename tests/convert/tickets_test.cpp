@@ -107,9 +107,22 @@ TEST(ConvertTickets, ResolutionAndRemarks) {
   EXPECT_EQ(db.log.lines[1], "1  closed  ");
 }
 
-TEST(ConvertTickets, OneVersionRowPerNameIgnoringTheCaseOfAToZ) {
-  const char* versions[] = {"'1.0'", "'1.0'", "'Beta'", "'BETA'", "'1.0 '", "'   '",
-                            "''",    "NULL",  "'Äon'",  "'äON'"};
+// One version row per name, compared on one line without the blanks around
+// it and ignoring the case of A to Z; each ticket holds the spelling of its
+// row, so Trac's version list and filters find every ticket.
+TEST(ConvertTickets, OneVersionRowPerNameAndTicketsSpellItAsTheRow) {
+  const char* versions[] = {"'1.0'",
+                            "'1.0'",
+                            "'Beta'",
+                            "'BETA'",
+                            "'1.0 '",
+                            "'   '",
+                            "''",
+                            "NULL",
+                            "'Äon'",
+                            "'äON'",
+                            "' 2.0' || char(10)",
+                            "'2.0'"};
   std::string sql;
   int tn = 1;
   for (const char* version : versions) sql += Ticket(tn++, "version", version);
@@ -118,12 +131,26 @@ TEST(ConvertTickets, OneVersionRowPerNameIgnoringTheCaseOfAToZ) {
   ConvertTickets(db.context());
 
   EXPECT_EQ(db.Target("SELECT name, time, description FROM version ORDER BY rowid;"),
-            (TRows{{"1.0", "0", ""}, {"Beta", "0", ""}, {"1.0 ", "0", ""},
-                   {"Äon", "0", ""}, {"äON", "0", ""}}));
-  EXPECT_EQ(db.Target("SELECT version FROM ticket ORDER BY id;"),
-            (TRows{{"1.0"}, {"1.0"}, {"Beta"}, {"BETA"}, {"1.0 "}, {"   "}, {""}, {""},
-                   {"Äon"}, {"äON"}}));
+            (TRows{{"1.0", "0", ""},
+                   {"Beta", "0", ""},
+                   {"Äon", "0", ""},
+                   {"äON", "0", ""},
+                   {"2.0", "0", ""}}));
+  EXPECT_EQ(db.Target("SELECT version FROM ticket ORDER BY id;"), (TRows{{"1.0"},
+                                                                         {"1.0"},
+                                                                         {"Beta"},
+                                                                         {"Beta"},
+                                                                         {"1.0"},
+                                                                         {""},
+                                                                         {""},
+                                                                         {""},
+                                                                         {"Äon"},
+                                                                         {"äON"},
+                                                                         {"2.0"},
+                                                                         {"2.0"}}));
   EXPECT_EQ(db.log.lines.back(), "total versions 5");
+  EXPECT_EQ(db.context().summary.mergedVersions,
+            (std::vector<std::string>{"BETA -> Beta", "1.0  -> 1.0", " 2.0\n -> 2.0"}));
 }
 
 // The custom values are named as Trac names the field (the slot's field

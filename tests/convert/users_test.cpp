@@ -65,14 +65,11 @@ TEST(ConvertUsers, AttributesSessionsPermissionsAndPasswd) {
   ConvertUsers(stage.db.context());
 
   EXPECT_EQ(stage.db.log.lines, TLines{"Users: 2"});
-  EXPECT_EQ(stage.db.Target(kAttributes),
-            (TRows{{"stranger", "1", "name", "Stays"},
-                   {"alice", "1", "name", "Alice Anderson"},
-                   {"alice", "1", "email", "alice@example.com"},
-                   {"alice", "1", "tz", "GMT -7:00"},
-                   {"bob", "1", "name", ""},
-                   {"bob", "1", "email", ""},
-                   {"bob", "1", "tz", "GMT -7:00"}}));
+  EXPECT_EQ(stage.db.Target(kAttributes), (TRows{{"stranger", "1", "name", "Stays"},
+                                                 {"alice", "1", "name", "Alice Anderson"},
+                                                 {"alice", "1", "email", "alice@example.com"},
+                                                 {"bob", "1", "name", ""},
+                                                 {"bob", "1", "email", ""}}));
   EXPECT_EQ(stage.db.Target("SELECT sid, authenticated, last_visit FROM session ORDER BY sid, "
                             "authenticated;"),
             (TRows{{"alice", "0", "1700000001"}, {"alice", "1", "0"}, {"bob", "1", "1700000000"}}));
@@ -94,7 +91,7 @@ TEST(ConvertUsers, TargetWithoutSessionTableGetsTheAttributesOnly) {
 
   ConvertUsers(stage.db.context());
 
-  EXPECT_EQ(stage.db.Target("SELECT count(*) FROM session_attribute;"), (TRows{{"3"}}));
+  EXPECT_EQ(stage.db.Target("SELECT count(*) FROM session_attribute;"), (TRows{{"2"}}));
   EXPECT_EQ(stage.Passwd(), kAliceLine);
 }
 
@@ -139,8 +136,7 @@ TEST(ConvertUsers, MissingColumnStopsWhereItIsNeeded) {
   };
   const TRows oldAttributes{{"alice", "1", "name", "Old"}};
   const TRows newAttributes{{"alice", "1", "name", "Alice"},
-                            {"alice", "1", "email", "a@example.com"},
-                            {"alice", "1", "tz", "GMT -7:00"}};
+                            {"alice", "1", "email", "a@example.com"}};
   const TCase cases[] = {
       {"id", oldAttributes},
       {"name", {}},

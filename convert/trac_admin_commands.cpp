@@ -1,0 +1,247 @@
+#include "convert/trac_admin_commands.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/conversion_context.h"
+#include "convert/custom_field_names.h"
+#include "convert/side_file.h"
+#include "convert/text_utils.h"
+
+namespace {
+
+const char* const kCommandsFile = "trac-admin.commands";
+constexpr unsigned kCommandsFileMode = 0644;
+const char* const kClosed = "closed";
+
+// The actions of Trac's default workflow that a converted project has no use
+// for, with every option a new environment gives them. `reassign`, `leave`
+// and `create` are written anew instead.
+constexpr std::array<const char*, 13> kDefaultActionOptions{
+    "accept",
+    "accept.operations",
+    "accept.permissions",
+    "reopen",
+    "reopen.operations",
+    "reopen.permissions",
+    "resolve",
+    "resolve.operations",
+    "resolve.permissions",
+    "create_and_assign",
+    "create_and_assign.label",
+    "create_and_assign.operations",
+    "create_and_assign.permissions",
+};
+
+// Action names that the workflow keeps for itself or that an environment may
+// still hold from Trac's defaults.
+const std::vector<std::string> kTakenActionNames{"leave",  "create",  "reassign",         "accept",
+                                                 "reopen", "resolve", "create_and_assign"};
+
+// Trac reads a transition "a, b -> c" by splitting at the arrow and the
+// commas and trimming each status, and "*" and "<none>" mean any and no
+// status. A status that this would change cannot be a state of the workflow.
+bool IsWorkflowState(const std::string& status) {
+  return !status.empty() && SingleLineName(status) == status &&
+         status.find(',') == std::string::npos && status.find("->") == std::string::npos &&
+         status != "*" && status != "<none>";
+}
+
+class TCommands {
+ public:
+  void Set(const std::string& section, const std::string& option, const std::string& value) {
+    lines.push_back("config set " + section + " " + option + " " + ShellQuoted(value));
+  }
+  void Remove(const std::string& section, const std::string& option) {
+    lines.push_back("config remove " + section + " " + option);
+  }
+  std::vector<std::string> lines;
+};
+
+void DeclareCustomFields(const TConversionContext& context, TCommands& commands) {
+  int order = 0;
+  for (const TCustomField& field : context.customFields.All()) {
+    commands.Set("ticket-custom", field.name, "text");
+    // CVSTrac's own label: Trac would otherwise show the name capitalised.
+    commands.Set("ticket-custom", field.name + ".label", SingleLineName(field.configuredLabel));
+    commands.Set("ticket-custom", field.name + ".order", std::to_string(++order));
+  }
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : ",") + name;
+  return joined;
+}
+
+// One workflow action: into `status` from each of `from`.
+struct TAction {
+  std::string name;
+  std::vector<std::string> from;
+  std::string status;
+  std::string label;
+  const char* operation;  // null for none
+};
+
+void SetAction(TCommands& commands, const TAction& action, int order) {
+  const std::string option = action.name;
+  commands.Set("ticket-workflow", option, Joined(action.from) + " -> " + action.status);
+  commands.Set("ticket-workflow", option + ".label", action.label);
+  commands.Set("ticket-workflow", option + ".permissions", "TICKET_MODIFY");
+  commands.Set("ticket-workflow", option + ".default", std::to_string(order));
+  if (action.operation != nullptr) {
+    commands.Set("ticket-workflow", option + ".operations", action.operation);
+  }
+}
+
+class TWorkflow {
+ public:
+  explicit TWorkflow(TConversionContext& context) : context_(context) {
+    for (const TStatus& status : context.statuses.items()) {
+      if (IsWorkflowState(status.name)) {
+        states_.push_back(status);
+      } else {
+        context.log.Append("Status '" + status.name +
+                           "' cannot be a state of Trac's workflow; Trac offers its tickets "
+                           "only the reset action");
+      }
+    }
+  }
+
+  void Write(TCommands& commands) {
+    for (const char* option : kDefaultActionOptions) commands.Remove("ticket-workflow", option);
+    commands.Set("ticket-workflow", "leave", "* -> *");
+    commands.Set("ticket-workflow", "leave.operations", "leave_status");
+    commands.Set("ticket-workflow", "leave.default", "1");
+    commands.Set("ticket-workflow", "create", "<none> -> " + FirstStatus());
+    commands.Set("ticket-workflow", "create.default", "1");
+
+    std::vector<std::string> taken = kTakenActionNames;
+    std::vector<TAction> actions = StatusActions(taken);
+    // Leave comes first, then the statuses in CVSTrac's order, then reassign.
+    int order = 0;
+    for (const TAction& action : actions) SetAction(commands, action, order--);
+    commands.Set("ticket-workflow", "reassign", "* -> *");
+    commands.Set("ticket-workflow", "reassign.operations", "set_owner");
+    commands.Set("ticket-workflow", "reassign.permissions", "TICKET_MODIFY");
+    commands.Set("ticket-workflow", "reassign.default", std::to_string(order));
+  }
+
+ private:
+  // New tickets start as "new" where the project has it, else in its first status.
+  std::string FirstStatus() const {
+    for (const TStatus& status : states_) {
+      if (status.name == "new") return status.name;
+    }
+    return states_.empty() ? "new" : states_.front().name;
+  }
+
+  bool HasClosed() const {
+    return std::any_of(states_.begin(), states_.end(),
+                       [](const TStatus& status) { return status.name == kClosed; });
+  }
+
+  std::string ActionName(const std::string& base, std::vector<std::string>& taken) {
+    std::string label = base;
+    std::replace(label.begin(), label.end(), ' ', '_');
+    const std::string name = TracFieldName(label, taken).name;
+    taken.push_back(name);
+    return name;
+  }
+
+  // Trac applies an action's operations whichever status the ticket comes
+  // from. So the move into "closed" sets a resolution, and a move out of
+  // "closed" is an action of its own that clears it; from any other status
+  // the same label leads to the same status without touching the resolution.
+  std::vector<TAction> StatusActions(std::vector<std::string>& taken) {
+    const bool hasClosed = HasClosed();
+    std::vector<TAction> actions;
+    std::vector<TAction> reopenings;
+    for (const TStatus& target : states_) {
+      const std::string label =
+          HasCharAboveSpace(target.description) ? SingleLineName(target.description) : target.name;
+      const std::string name = ActionName(target.name, taken);
+      if (name != target.name) {
+        context_.summary.renamedStatuses.push_back(target.name + " -> " + name);
+      }
+      std::vector<std::string> from;
+      for (const TStatus& other : states_) {
+        const bool fromClosed = other.name == kClosed && target.name != kClosed;
+        if (other.name != target.name && !fromClosed) from.push_back(other.name);
+      }
+      const char* operation = target.name == kClosed ? "set_resolution" : nullptr;
+      if (!from.empty()) actions.push_back({name, from, target.name, label, operation});
+      if (hasClosed && target.name != kClosed) {
+        reopenings.push_back(
+            {name + "_from_closed", {kClosed}, target.name, label, "del_resolution"});
+      }
+    }
+    for (TAction& reopening : reopenings) {
+      reopening.name = ActionName(reopening.name, taken);
+      actions.push_back(reopening);
+    }
+    return actions;
+  }
+
+  TConversionContext& context_;
+  std::vector<TStatus> states_;
+};
+
+// The value of an enumeration or the component that most tickets hold; on a
+// tie the one Trac lists first (enumerations by their order number,
+// components by name). Empty when the project has none.
+std::string MostUsed(TSQLiteDatabase& target, const std::string& valuesSql,
+                     const std::string& ticketColumn) {
+  TSQLiteTable result = target.RunQuery(
+      "SELECT v.name FROM (" + valuesSql + ") AS v LEFT JOIN (SELECT " + ticketColumn +
+      " AS name, count(*) AS tickets FROM ticket GROUP BY " + ticketColumn +
+      ") AS t ON t.name = v.name ORDER BY ifnull(t.tickets, 0) DESC, v.position, v.name LIMIT 1;");
+  return result.AtEnd() ? std::string() : result.ColumnText(0);
+}
+
+std::string EnumValues(const char* type) {
+  return std::string("SELECT name, CAST(value AS INTEGER) AS position FROM enum WHERE type = '") +
+         type + "'";
+}
+
+void SetTicketDefaults(TConversionContext& context, TCommands& commands) {
+  TSQLiteDatabase& target = context.Target();
+  commands.Set("ticket", "default_type", MostUsed(target, EnumValues("ticket_type"), "type"));
+  commands.Set("ticket", "default_priority", MostUsed(target, EnumValues("priority"), "priority"));
+  commands.Set("ticket", "default_severity", MostUsed(target, EnumValues("severity"), "severity"));
+  commands.Set("ticket", "default_component",
+               MostUsed(target, "SELECT name, 0 AS position FROM component", "component"));
+}
+
+}  // namespace
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\"'\"'";  // close, a quote in double quotes, open again
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::vector<std::string> TracAdminCommands(TConversionContext& context) {
+  TCommands commands;
+  DeclareCustomFields(context, commands);
+  TWorkflow(context).Write(commands);
+  SetTicketDefaults(context, commands);
+  return commands.lines;
+}
+
+void WriteTracAdminCommands(TConversionContext& context) {
+  const std::vector<std::string> lines = TracAdminCommands(context);
+  // Closed by its destructor when a write fails, holding the complete lines.
+  TSideFile file(kCommandsFile, kCommandsFileMode);
+  for (const std::string& line : lines) file.WriteLine(line, "\n");
+  file.Close();
+}

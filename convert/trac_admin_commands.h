@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TConversionContext;
+
+// The trac-admin console commands that make a Trac environment fit the
+// converted project, one per line, as `trac-admin ENV < trac-admin.commands`
+// reads them: the custom field declarations, a workflow in which every status
+// can be set from every other (as in CVSTrac), and new-ticket defaults that
+// name values the project holds. Every value is quoted for the console's
+// shell-like split. Needs the custom field slots and the statuses; reads the
+// target's enumerations, components and tickets for the defaults.
+std::vector<std::string> TracAdminCommands(TConversionContext& context);
+
+// Writes them into "trac-admin.commands" in the current directory.
+void WriteTracAdminCommands(TConversionContext& context);
+
+// `text` as one argument of a POSIX shell-like split, in single quotes.
+std::string ShellQuoted(const std::string& text);

@@ -1,0 +1,95 @@
+#include "convert/trac_admin_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/convert/stage_databases.h"
+
+namespace {
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+}  // namespace
+
+// Single quotes keep everything but a single quote, which closes the quote,
+// stands in double quotes and opens it again.
+TEST(ShellQuoted, EveryTextBecomesOneArgument) {
+  struct TCase {
+    const char* text;
+    const char* quoted;
+  };
+  const TCase cases[] = {
+      {"", "''"},
+      {"plain", "'plain'"},
+      {"two  words", "'two  words'"},
+      {"Won't Fix", "'Won'\"'\"'t Fix'"},
+      {"say \"hi\" $HOME \\n `x`", "'say \"hi\" $HOME \\n `x`'"},
+      {"prüfen", "'prüfen'"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(ShellQuoted(c.text), c.quoted) << c.text;
+}
+
+// Statuses become actions under names Trac takes for options; a status that
+// Trac's transition syntax would change is left out and logged. Without
+// "new", tickets start in the first status; without "closed", no action
+// touches the resolution.
+TEST(TracAdminCommands, StatusesTracCannotNameAndProjectsWithoutNewOrClosed) {
+  TStageDatabases db(TTracTarget::New, "");
+  db.context().statuses.Add("Open", "Open; look at it");
+  db.context().statuses.Add("needs info", "");
+  db.context().statuses.Add("a,b", "");
+  db.context().statuses.Add("leave", "Left alone");
+  db.context().statuses.Add(" padded", "");
+  db.context().statuses.Add("", "");
+
+  const std::vector<std::string> lines = TracAdminCommands(db.context());
+
+  for (const char* line : {
+           "config set ticket-workflow create '<none> -> Open'",
+           "config set ticket-workflow open 'needs info,leave -> Open'",
+           "config set ticket-workflow open.label 'Open; look at it'",
+           "config set ticket-workflow needs_info 'Open,leave -> needs info'",
+           "config set ticket-workflow needs_info.label 'needs info'",
+           "config set ticket-workflow leave_2 'Open,needs info -> leave'",
+           "config set ticket-workflow leave_2.label 'Left alone'",
+           "config set ticket-workflow reassign '* -> *'",
+           "config remove ticket-workflow resolve.operations",
+       }) {
+    EXPECT_TRUE(Has(lines, line)) << line;
+  }
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("_resolution"), std::string::npos) << line;
+    EXPECT_EQ(line.find("a,b"), std::string::npos) << line;
+  }
+  EXPECT_EQ(db.log.lines,
+            (TLines{"Status 'a,b' cannot be a state of Trac's workflow; Trac offers its tickets "
+                    "only the reset action",
+                    "Status ' padded' cannot be a state of Trac's workflow; Trac offers its "
+                    "tickets only the reset action",
+                    "Status '' cannot be a state of Trac's workflow; Trac offers its tickets only "
+                    "the reset action"}));
+  EXPECT_EQ(
+      db.context().summary.renamedStatuses,
+      (std::vector<std::string>{"Open -> open", "needs info -> needs_info", "leave -> leave_2"}));
+}
+
+// With no tickets, no types and no components, the defaults are the first
+// fixed priority and severity, and empty where the project has no values.
+TEST(TracAdminCommands, DefaultsOfAnEmptyProject) {
+  TStageDatabases db(TTracTarget::New, "",
+                     "INSERT INTO enum VALUES ('priority', 'Critical', '1', NULL);"
+                     "INSERT INTO enum VALUES ('priority', 'High', '2', NULL);"
+                     "INSERT INTO enum VALUES ('severity', 'Easy', '1', NULL);");
+
+  const std::vector<std::string> lines = TracAdminCommands(db.context());
+
+  for (const char* line :
+       {"config set ticket default_type ''", "config set ticket default_priority 'Critical'",
+        "config set ticket default_severity 'Easy'", "config set ticket default_component ''",
+        "config set ticket-workflow create '<none> -> new'"}) {
+    EXPECT_TRUE(Has(lines, line)) << line;
+  }
+}
