@@ -80,6 +80,7 @@ struct TUnchanged {
 // should: refused before the target changes. "{dir}" in a message stands for
 // the folder of the run.
 TEST(FaultMatrix, BadFiles) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   struct TCase {
     const char* name;
     std::function<void(TSampleRun&)> prepare;
@@ -202,6 +203,7 @@ TEST(FaultMatrix, BadFiles) {
 // A source that the user may not reach is named as such, not as missing.
 // Root reaches everything, so the run drops its rights for this.
 TEST(FaultMatrix, SourceInAFolderWithoutTheRightToEnterIt) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   TSampleRun run;
   fs::create_directory(run.File("locked"));
   fs::rename(run.File("devel.db"), run.File("locked/devel.db"));
@@ -225,6 +227,7 @@ TEST(FaultMatrix, SourceInAFolderWithoutTheRightToEnterIt) {
 // to nowhere), folders, pipes, a second name of another file. Each is
 // refused before the target changes; nothing is written through it.
 TEST(FaultMatrix, PlantedSideFileNames) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   struct TCase {
     const char* name;
     std::function<void(const std::string& victim, const std::string& planted)> plant;
@@ -284,6 +287,7 @@ TEST(FaultMatrix, PlantedSideFileNames) {
 // sample's own six users before it are converted. A zero byte is found
 // before any user.
 TEST(FaultMatrix, CollidingAccounts) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   struct TCase {
     const char* name;
     std::string ids;  // extra rows of the source's user table
@@ -333,6 +337,7 @@ TEST(FaultMatrix, CollidingAccounts) {
 // a valid database. Many changes at one moment all arrive, each at a time of
 // its own.
 TEST(FaultMatrix, Limits) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   {
     SCOPED_TRACE("file-size limit below the target's size");
     TSampleRun run;
@@ -382,6 +387,7 @@ TEST(FaultMatrix, Limits) {
 // Locks held by another program fail the run at once, before the target
 // changes: the run does not wait and does not clear half of it.
 TEST(FaultMatrix, Locks) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   struct TCase {
     const char* name;
     const char* file;

@@ -211,8 +211,8 @@ TEST(TerminalPassword, StoppedAndContinuedAtThePromptStillDoesNotEcho) {
 // cannot retitle it or move its cursor; a pipe or file gets them as they are.
 TEST(TerminalOutput, ControlBytesAreShownEscaped) {
   TTempDir dir;
-  CopyFile(SharedFixture("cvstrac/sample.db"), dir.File("devel.db"));
-  CopyFile(SharedFixture("trac/trac-0.11-init.db"), dir.File("trac.db"));
+  BuildFixture(dir.File("devel.db"), "cvstrac-project.sql");
+  BuildFixture(dir.File("trac.db"), "trac-0.11.sql");
   ExecSql(dir.File("devel.db"),
           "INSERT INTO tktchng VALUES (1, 'x' || char(27) || ']0;owned' || char(7), 1200000000, "
           "'status', 'new', 'open');");

@@ -265,8 +265,8 @@ TEST(GroupCommit, SecondRunOverAStoppedOneCompletes) {
   settings.SourcePath = dir.File("devel.db");
   settings.TargetPath = dir.File("trac.db");
   settings.InitialPassword = "s3cret";
-  CopyFile(SharedFixture("cvstrac/sample.db"), settings.SourcePath);
-  CopyFile(SharedFixture("trac/trac-1.6-init.db"), settings.TargetPath);
+  BuildFixture(settings.SourcePath, "cvstrac-project.sql");
+  BuildFixture(settings.TargetPath, "trac-1.6.sql");
   const std::string lastChange = "(SELECT max(rowid) FROM tktchng)";
   const TRows original = QueryRows(
       settings.SourcePath, "SELECT chngtime, fieldid FROM tktchng WHERE rowid = " + lastChange);
@@ -287,7 +287,7 @@ TEST(GroupCommit, SecondRunOverAStoppedOneCompletes) {
 
   TConversionSettings fresh = settings;
   fresh.TargetPath = dir.File("fresh.db");
-  CopyFile(SharedFixture("trac/trac-1.6-init.db"), fresh.TargetPath);
+  BuildFixture(fresh.TargetPath, "trac-1.6.sql");
   TRecordingLog reference;
   RunConversion(reference, fresh);
 
