@@ -40,6 +40,12 @@ void RequireDistinctDatabases(const TConversionSettings& settings) {
   }
 }
 
+std::string SideFilePath(const TConversionSettings& settings, const std::string& name) {
+  if (settings.SideFileFolder.empty()) return name;
+  const bool separated = settings.SideFileFolder.back() == '/';
+  return settings.SideFileFolder + (separated ? "" : "/") + name;
+}
+
 std::string DisplayMessage(const std::string& message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
   return message;

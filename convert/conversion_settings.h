@@ -11,7 +11,16 @@ struct TConversionSettings {
   std::string InitialPassword;
   // How source bytes that are not valid UTF-8 are read (an iconv name).
   std::string LegacyEncoding = "WINDOWS-1252";
+  // The folder that receives the side files; empty for the current directory.
+  std::string SideFileFolder;
+  // A dry run goes through the whole conversion into a copy of the target
+  // held in memory, with the side files in a temporary folder that it removes
+  // again: the target and SideFileFolder stay as they were.
+  bool DryRun = false;
 };
+
+// The path of the side file `name` in the settings' side-file folder.
+std::string SideFilePath(const TConversionSettings& settings, const std::string& name);
 
 // The folder of the running executable, with its trailing separator.
 std::string ExecutableFolder();

@@ -80,11 +80,18 @@ void ReadCustomFieldLabels(TConversionContext& context) {
     }
   }
   context.customFields = TCustomFields::FromLabels(labels);
+  // Each field whose name in Trac is not its label as configured.
+  for (const TCustomField& field : context.customFields.All()) {
+    const std::string declared = field.derived ? field.name : Underscored(field.configuredLabel);
+    if (declared != field.configuredLabel) {
+      context.summary.renamedFields.push_back(field.configuredLabel + " -> " + declared);
+    }
+  }
 }
 
 void WriteCustomFieldDeclarations(const TConversionContext& context) {
   // Closed by its destructor when a write fails, holding the complete lines.
-  TSideFile file(kDeclarationsFile, kDeclarationsFileMode);
+  TSideFile file(SideFilePath(context.settings, kDeclarationsFile), kDeclarationsFileMode);
   file.WriteLine("[ticket-custom]", kLineEnd);
   for (const TCustomField& field : context.customFields.All()) {
     if (!field.derived) {

@@ -1,5 +1,7 @@
 #include "convert/run_conversion.h"
 
+#include <optional>
+
 #include "convert/conversion_context.h"
 #include "convert/conversion_error.h"
 #include "convert/custom_fields.h"
@@ -8,6 +10,7 @@
 #include "convert/permissions.h"
 #include "convert/side_file.h"
 #include "convert/target_schema.h"
+#include "convert/temporary_folder.h"
 #include "convert/ticket_changes.h"
 #include "convert/tickets.h"
 #include "convert/trac_admin_commands.h"
@@ -99,6 +102,22 @@ void ClearTarget(TConversionContext& context) {
   }
 }
 
+// Passes every line on and keeps the last one, which tells how far a run
+// got when it stops.
+class TLastLineLog : public TLog {
+ public:
+  explicit TLastLineLog(TLog& log) : log_(log) {}
+  void Append(const std::string& line) override {
+    log_.Append(line);
+    last = line;
+  }
+  void Flush() override { log_.Flush(); }
+  std::string last;
+
+ private:
+  TLog& log_;
+};
+
 // Each step's writes are committed by the time the next step starts.
 void ConvertAll(TConversionContext& context) {
   RequireDistinctDatabases(context.settings);
@@ -122,15 +141,30 @@ void ConvertAll(TConversionContext& context) {
 
 }  // namespace
 
-void RunConversion(TLog& log, const TConversionSettings& settings) {
-  TConversionContext context(log, settings);
+void RunConversion(TLog& log, const TConversionSettings& settings, TRunSummary* summary) {
+  TConversionSettings runSettings = settings;
+  std::optional<TTemporaryFolder> dryRunFolder;
+  if (settings.DryRun) {
+    dryRunFolder.emplace("tracport-dry-run");
+    runSettings.SideFileFolder = dryRunFolder->path();
+  }
+  TLastLineLog runLog(log);
+  TConversionContext context(runLog, runSettings);
   try {
     ConvertAll(context);
   } catch (...) {
     context.CloseDatabases();
+    if (summary != nullptr) {
+      *summary = context.summary;
+      if (summary->stoppedAt.empty()) {
+        summary->stoppedAt = runLog.last.empty() ? "before its first log line"
+                                                 : "after the log line \"" + runLog.last + "\"";
+      }
+    }
     throw;
   }
   context.CloseDatabases();
+  if (summary != nullptr) *summary = context.summary;
   log.Append("Conversion Completed");
   log.Flush();
 }

@@ -15,3 +15,9 @@ struct TRunSummary {
   std::vector<std::string> mergedVersions;     // "spelling -> version row"
   std::string stoppedAt;                       // the row a stopped run failed at
 };
+
+// The closing report of a dry run, lines ending in "\n": what the run
+// would change beyond a plain copy, and whether it would complete. The
+// texts read in the legacy encoding are counted under `legacyEncoding`.
+std::string DryRunReport(const TRunSummary& summary, bool completed,
+                         const std::string& legacyEncoding);

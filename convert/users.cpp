@@ -34,8 +34,8 @@ std::string DigestField(const std::string& user, const std::string& password) {
 
 void InsertAttribute(TSQLiteDatabase& target, const std::string& sid, const char* name,
                      const std::string& value) {
-  target.RunStatement(kInsertAttribute, {TBoundValue::Text(sid), TBoundValue::Text(name),
-                                         TBoundValue::Text(value)});
+  target.RunStatement(kInsertAttribute,
+                      {TBoundValue::Text(sid), TBoundValue::Text(name), TBoundValue::Text(value)});
 }
 
 // The id as a message shows it: control bytes written as \xHH.
@@ -145,7 +145,7 @@ void ConvertUsers(TConversionContext& context) {
 
   // Closed by its destructor when a user fails, holding the lines of the
   // users before it.
-  TSideFile passwd(kPasswordFile, kPasswordFileMode);
+  TSideFile passwd(SideFilePath(context.settings, kPasswordFile), kPasswordFileMode);
   TAccountIds accounts;
   for (; !users.AtEnd(); users.NextRow()) ConvertUser(context, users, columns, accounts, passwd);
   passwd.Close();

@@ -133,9 +133,18 @@ void TSQLiteDatabase::Finalizer::operator()(sqlite3_stmt* statement) const {
   sqlite3_finalize(statement);
 }
 
-TSQLiteDatabase::TSQLiteDatabase(const std::string& path) {
+TSQLiteDatabase::TSQLiteDatabase(const std::string& path, TOpenMode mode) {
+  Open(path, mode == TOpenMode::ReadOnly ? SQLITE_OPEN_READONLY
+                                         : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+TSQLiteDatabase::TSQLiteDatabase(TInMemory) {
+  Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
+}
+
+void TSQLiteDatabase::Open(const std::string& path, int flags) {
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open(path.c_str(), &raw);
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   if (raw == nullptr) {
     throw ESQLiteException("Failed to open database \"" + path + "\" : unknown error");
   }
@@ -153,6 +162,29 @@ TSQLiteDatabase::TSQLiteDatabase(const std::string& path) {
   // A failure here leaves through the constructor; handle_ then closes.
   RunStatement("PRAGMA SYNCHRONOUS=NORMAL;");
   RunStatement("PRAGMA temp_store = MEMORY;");
+}
+
+std::unique_ptr<TSQLiteDatabase> TSQLiteDatabase::InMemory() {
+  return std::unique_ptr<TSQLiteDatabase>(new TSQLiteDatabase(TInMemory{}));
+}
+
+std::unique_ptr<TSQLiteDatabase> TSQLiteDatabase::InMemoryCopyOf(const std::string& path) {
+  TSQLiteDatabase file(path, TOpenMode::ReadOnly);
+  std::unique_ptr<TSQLiteDatabase> copy = InMemory();
+  sqlite3* to = copy->handle_.get();
+  const auto fail = [&path](const std::string& reason) {
+    throw ESQLiteException("Failed to copy database \"" + path + "\" : " + reason);
+  };
+  sqlite3_backup* backup = sqlite3_backup_init(to, "main", file.handle_.get(), "main");
+  if (backup == nullptr) fail(sqlite3_errmsg(to));
+  // All pages in one step: the file is read under one shared lock, so the
+  // copy is one consistent state of it. A lock held elsewhere is not waited
+  // for, as with every other statement.
+  const int rc = sqlite3_backup_step(backup, -1);
+  const int finished = sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE) fail(sqlite3_errstr(rc));
+  if (finished != SQLITE_OK) fail(sqlite3_errmsg(to));
+  return copy;
 }
 
 TSQLiteDatabase::~TSQLiteDatabase() {

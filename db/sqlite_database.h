@@ -12,14 +12,24 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // One open SQLite connection to one file, with a transaction flag.
-// Opening creates a missing file (SQLite's own behaviour). Destroying the
-// connection rolls back an open transaction and closes it; it never throws.
+// Opening for writing creates a missing file (SQLite's own behaviour);
+// opening read-only never creates or changes the file, and a missing file
+// fails to open. Destroying the connection rolls back an open transaction and
+// closes it; it never throws.
 // RunStatement keeps each statement it prepared and reuses it for the same
 // text, reset and bound anew, until the connection closes.
 // Not copyable; used from one thread.
 class TSQLiteDatabase {
  public:
-  explicit TSQLiteDatabase(const std::string& path);
+  enum class TOpenMode { ReadWrite, ReadOnly };
+
+  explicit TSQLiteDatabase(const std::string& path, TOpenMode mode = TOpenMode::ReadWrite);
+  // A database in memory that starts as a copy of the file at `path`, taken
+  // with SQLite's backup API through a read-only connection that is closed
+  // again. Changes to the copy never reach the file.
+  static std::unique_ptr<TSQLiteDatabase> InMemoryCopyOf(const std::string& path);
+  // An empty database in memory.
+  static std::unique_ptr<TSQLiteDatabase> InMemory();
   ~TSQLiteDatabase();
   TSQLiteDatabase(const TSQLiteDatabase&) = delete;
   TSQLiteDatabase& operator=(const TSQLiteDatabase&) = delete;
@@ -44,6 +54,10 @@ class TSQLiteDatabase {
   bool TransactionActive() const;
 
  private:
+  struct TInMemory {};
+  explicit TSQLiteDatabase(TInMemory);
+  void Open(const std::string& path, int flags);
+
   struct Closer {
     void operator()(sqlite3* handle) const;
   };

@@ -11,11 +11,14 @@
 
 namespace {
 
+// An option of some commands: one with a value (valueName and value set) or
+// a switch (flag set).
 struct TOptionSpec {
   const char* name;
   const char* valueName;
   const char* description;
-  std::optional<std::string> TCommandLine::*field;
+  std::optional<std::string> TCommandLine::*value = nullptr;
+  bool TCommandLine::*flag = nullptr;
 };
 
 const TOptionSpec kOptions[] = {
@@ -36,6 +39,10 @@ const TOptionSpec kOptions[] = {
      "                          single-byte encoding iconv knows (default:\n"
      "                          WINDOWS-1252)",
      &TCommandLine::legacyEncoding},
+    {"--dry-run", nullptr,
+     "convert into a copy of the Trac database in memory and\n"
+     "                          throw the side files away: nothing changes",
+     nullptr, &TCommandLine::dryRun},
 };
 
 struct TCommandDescription {
@@ -48,16 +55,22 @@ struct TCommandDescription {
 const TCommandDescription kCommands[] = {
     {"convert",
      "convert the CVSTrac database into the Trac database",
-     {"--source", "--target", "--password-file", "--legacy-encoding"},
+     {"--source", "--target", "--password-file", "--legacy-encoding", "--dry-run"},
      "Clears the Trac tables that the conversion fills, then converts users,\n"
      "enumerations, milestones, tickets, ticket changes and wiki pages. The log\n"
      "goes to standard output. \"Trac.ini.custom\" and \"passwd\" are written to\n"
-     "the current directory.\n"
+     "the current directory. The CVSTrac database is only read.\n"
      "\n"
      "The initial password of every converted account is never taken from the\n"
      "command line. It is read from --password-file; else, on a terminal, it is\n"
      "asked for twice without echo; else the first line of standard input is\n"
-     "used. Without a password nothing is opened or changed.\n"},
+     "used. Without a password nothing is opened or changed.\n"
+     "\n"
+     "Try it first with --dry-run: the same run with the same log, but the Trac\n"
+     "database and the current directory stay as they are. A closing summary on\n"
+     "standard error lists what the run would change beyond a plain copy; the\n"
+     "exit status tells whether it would complete. A dry run reads the password\n"
+     "from --password-file when one is named, and asks for none otherwise.\n"},
     {"test",
      "show the column kinds of the Trac database's ticket table",
      {"--target"},
@@ -153,6 +166,15 @@ std::size_t ReadOption(const std::vector<std::string>& args, std::size_t index,
   if (!Takes(command, name)) {
     throw EUsageError(Quoted(command.name) + " does not take the option " + std::string(name));
   }
+  if (option->flag != nullptr) {
+    if (name.size() < arg.size()) {
+      throw EUsageError("the option " + std::string(name) + " takes no value");
+    }
+    bool& flag = line.*(option->flag);
+    if (flag) throw EUsageError("the option " + std::string(name) + " is given twice");
+    flag = true;
+    return index;
+  }
   std::string value;
   if (name.size() < arg.size()) {
     value = arg.substr(name.size() + 1);
@@ -160,7 +182,7 @@ std::size_t ReadOption(const std::vector<std::string>& args, std::size_t index,
     value = args[++index];
   }
   if (value.empty()) throw EUsageError("the option " + std::string(name) + " needs a value");
-  std::optional<std::string>& field = line.*(option->field);
+  std::optional<std::string>& field = line.*(option->value);
   if (field) throw EUsageError("the option " + std::string(name) + " is given twice");
   field = value;
   return index;
@@ -239,7 +261,8 @@ std::string HelpText(const std::string& commandName) {
                      command->details + "\nOptions:\n";
   for (const TOptionSpec& option : kOptions) {
     if (!Takes(*command, option.name)) continue;
-    std::string head = std::string(option.name) + " " + option.valueName;
+    std::string head = option.name;
+    if (option.valueName != nullptr) head += std::string(" ") + option.valueName;
     head.resize(24, ' ');
     text += "  " + head + option.description + "\n";
   }

@@ -20,6 +20,10 @@
 
 namespace {
 
+// The initial password of a dry run that is given none: its "passwd" goes
+// with the temporary folder.
+const char* const kDryRunPassword = "dry run";
+
 // SQLite creates a database file that does not exist. That is how the
 // default paths behave; a path typed on the command line must exist, so that
 // a typing mistake never creates an empty file or clears the wrong target.
@@ -63,16 +67,41 @@ TConversionSettings PrepareSettings(const TCommandLine& line) {
   RequireExisting(line.target, "target");
   if (line.source) settings.SourcePath = *line.source;
   if (line.target) settings.TargetPath = *line.target;
+  settings.DryRun = line.dryRun;
   if (line.command == "convert") {
     RequireDistinct(settings);
-    settings.InitialPassword = ObtainInitialPassword(line.passwordFile);
+    // A dry run throws "passwd" away, so it asks for no password; one named
+    // by a file is still read, so that a file the real run could not read
+    // is refused alike.
+    settings.InitialPassword = line.dryRun && !line.passwordFile
+                                   ? kDryRunPassword
+                                   : ObtainInitialPassword(line.passwordFile);
   }
   return settings;
 }
 
-void ExecuteCommand(TLog& log, const std::string& command, const TConversionSettings& settings) {
+// Runs the conversion; a dry run closes with its report on standard error,
+// after the failure's message when it stops.
+int Convert(TLog& log, const TConversionSettings& settings) {
+  TRunSummary summary;
+  bool completed = true;
+  try {
+    RunConversion(log, settings, &summary);
+  } catch (const std::exception& failure) {
+    if (!settings.DryRun) throw;
+    log.Flush();
+    std::fprintf(stderr, "%s\n", DisplayMessage(failure.what()).c_str());
+    completed = false;
+  }
+  if (settings.DryRun) {
+    std::fputs(DryRunReport(summary, completed, settings.LegacyEncoding).c_str(), stderr);
+  }
+  return completed ? 0 : 1;
+}
+
+int ExecuteCommand(TLog& log, const std::string& command, const TConversionSettings& settings) {
   if (command == "convert") {
-    RunConversion(log, settings);
+    return Convert(log, settings);
   } else if (command == "test") {
     RunTestCommand(log, settings.TargetPath);
   } else if (command == "priorities") {
@@ -80,13 +109,15 @@ void ExecuteCommand(TLog& log, const std::string& command, const TConversionSett
   } else {
     RunMd5TestCommand(log);
   }
+  return 0;
 }
 
 // The log's lines are all out before a failure's message follows them.
-void Execute(const std::string& command, const TConversionSettings& settings) {
+int Execute(const std::string& command, const TConversionSettings& settings) {
   TConsoleLog log;
+  int status = 0;
   try {
-    ExecuteCommand(log, command, settings);
+    status = ExecuteCommand(log, command, settings);
   } catch (...) {
     // The failure is the message to give; a log that cannot be written
     // either does not replace it.
@@ -94,6 +125,7 @@ void Execute(const std::string& command, const TConversionSettings& settings) {
     throw;
   }
   log.Flush();
+  return status;
 }
 
 // A message on standard error, whole (a zero byte from the data included),
@@ -121,12 +153,11 @@ int RunCommandLine(const std::vector<std::string>& args) {
   }
 
   try {
-    Execute(line.command, settings);
+    return Execute(line.command, settings);
   } catch (const std::exception& failure) {
     PrintError(DisplayMessage(failure.what()));
     return 1;
   }
-  return 0;
 }
 
 int ReportNoWindow() {

@@ -41,11 +41,28 @@ const char* const kTargetTablesMissing =
 }  // namespace
 
 // Without options the run uses devel.db and trac.db beside the executable,
-// whatever the current directory; SQLite creates both, empty, and the run
-// stops once it has listed what they lack.
+// whatever the current directory. The source is opened read-only, so a
+// missing one fails to open and creates nothing; the target is then never
+// opened.
 TEST(ConvertSpine, NeitherDefaultFileExists) {
   TTracportCopy tracport;
   TTempDir elsewhere;
+  const TProcessResult result =
+      RunProcess({tracport.exe(), "convert"}, "secret\n", elsewhere.path());
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Failed to open database \"" + tracport.File("devel.db") +
+                            "\" : unable to open database file.\n");
+  for (const char* name : {"devel.db", "trac.db"}) EXPECT_FALSE(tracport.Has(name)) << name;
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+}
+
+// An empty source (a file, but no CVSTrac tables) and no target: SQLite
+// creates the target empty, and the run stops at the first clearing.
+TEST(ConvertSpine, EmptySourceAndNoDefaultTarget) {
+  TTracportCopy tracport;
+  TTempDir elsewhere;
+  WriteFile(tracport.File("devel.db"), "");
   const TProcessResult result =
       RunProcess({tracport.exe(), "convert"}, "secret\n", elsewhere.path());
   EXPECT_EQ(result.exitCode, 1);

@@ -75,6 +75,9 @@ TEST(CommandLineUsage, MistakesAreRefusedWithOneLine) {
       {{"test", "--target", "a.db", "--target=b.db"},
        "tracport: the option --target is given twice\n"},
       {{"md5", "now"}, "tracport: unexpected argument \"now\"\n"},
+      {{"convert", "--dry-run=yes"}, "tracport: the option --dry-run takes no value\n"},
+      {{"convert", "--dry-run", "--dry-run"}, "tracport: the option --dry-run is given twice\n"},
+      {{"test", "--dry-run"}, "tracport: \"test\" does not take the option --dry-run\n"},
       {{"--source", "x.db", "convert"},
        "tracport: the command comes first: tracport COMMAND [OPTIONS]\n"},
   };

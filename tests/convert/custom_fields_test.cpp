@@ -107,7 +107,8 @@ TEST(WriteCustomFieldDeclarations, PlainAndDerivedNamesInSlotOrder) {
             "platform_2 = text\r\n"
             "platform_2.label = platform\r\n"
             "gr__e__kunde_ = text\r\n"
-            "gr__e__kunde_.label = Gr\xC3\xB6\xC3\x9F" "e \"Kunde\"\r\n"
+            "gr__e__kunde_.label = Gr\xC3\xB6\xC3\x9F"
+            "e \"Kunde\"\r\n"
             "two__lines = text\r\n"
             "two__lines.label = Two  Lines\r\n"
             "Due_Date = text\r\n");
@@ -120,6 +121,12 @@ TEST(WriteCustomFieldDeclarations, PlainAndDerivedNamesInSlotOrder) {
                                        "gr__e__kunde_", true},
                                       {"extra4", "Two\r\nLines", "two__lines", true},
                                       {"extra5", "Due Date", "due_date", false}}));
+  // Each name that is not the label as configured, for a dry run's report.
+  EXPECT_EQ(db.context().summary.renamedFields,
+            (std::vector<std::string>{"platform -> platform_2",
+                                      "Gr\xC3\xB6\xC3\x9F"
+                                      "e \"Kunde\" -> gr__e__kunde_",
+                                      "Two\r\nLines -> two__lines", "Due Date -> Due_Date"}));
 }
 
 TEST(WriteCustomFieldDeclarations, NoLabelsGiveTheSectionLineAlone) {
@@ -171,7 +178,11 @@ TEST(TracFieldName, AcceptedDerivedAndCollidingNames) {
       {"X", {}, "custom_x", true},
       {"2nd_Build", {}, "custom_2nd_build", true},
       {"_x", {}, "custom__x", true},
-      {"Gr\xC3\xB6\xC3\x9F" "e", {}, "gr__e", true},
+      {"Gr\xC3\xB6\xC3\x9F"
+       "e",
+       {},
+       "gr__e",
+       true},
       {"\xC3\x9Cnit", {}, "custom__nit", true},
       {"\xE6\x97\xA5\xE4\xBB\x98", {}, "custom___", true},
       {"\xF0\x9F\x90\x9B", {}, "custom__", true},

@@ -19,7 +19,9 @@ class TOtherConnection {
   TOtherConnection(const TOtherConnection&) = delete;
   TOtherConnection& operator=(const TOtherConnection&) = delete;
 
-  int Exec(const std::string& sql) { return sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr); }
+  int Exec(const std::string& sql) {
+    return sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr);
+  }
 
  private:
   sqlite3* handle_ = nullptr;
@@ -55,6 +57,50 @@ TEST_F(SQLiteDatabase, PathThatCannotBeOpenedFails) {
   }
 }
 
+// Read-only: a missing file fails to open and is not created; a write fails.
+TEST_F(SQLiteDatabase, ReadOnlyNeverCreatesOrWrites) {
+  using TOpenMode = TSQLiteDatabase::TOpenMode;
+  const std::string missing = dir_.File("missing.db");
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { TSQLiteDatabase db(missing, TOpenMode::ReadOnly); }),
+            "Failed to open database \"" + missing + "\" : unable to open database file");
+  EXPECT_FALSE(std::filesystem::exists(missing));
+
+  TSQLiteDatabase db(path_, TOpenMode::ReadOnly);
+  EXPECT_TRUE(db.HasTable("item"));
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.RunStatement("DELETE FROM item;"); }),
+            "Error executing SQL statement \"DELETE FROM item;\" : attempt to write a readonly "
+            "database");
+}
+
+// The copy in memory holds what the file held, for any page size, and
+// nothing written to it reaches the file.
+TEST_F(SQLiteDatabase, InMemoryCopyStartsAsTheFileAndStaysApart) {
+  for (const char* pageSize : {"512", "1024", "4096", "65536"}) {
+    const std::string path = dir_.File(std::string("pages-") + pageSize + ".db");
+    ExecSql(path, std::string("PRAGMA page_size = ") + pageSize +
+                      "; CREATE TABLE item (name TEXT); INSERT INTO item VALUES ('one'), ('two');");
+    const std::string before = ReadFile(path);
+
+    std::unique_ptr<TSQLiteDatabase> copy = TSQLiteDatabase::InMemoryCopyOf(path);
+    EXPECT_EQ(copy->RunQuery("SELECT count(*) FROM item;").ColumnText(0), "2") << pageSize;
+    copy->OpenTransaction();
+    copy->RunStatement("DELETE FROM item;");
+    copy->RunStatement("CREATE TABLE more (a);");
+    copy->CommitTransaction();
+    EXPECT_EQ(copy->RunQuery("SELECT count(*) FROM item;").ColumnText(0), "0");
+    EXPECT_EQ(ReadFile(path), before) << pageSize;
+  }
+}
+
+// The copy does not wait for a lock held elsewhere: it fails at once.
+TEST_F(SQLiteDatabase, InMemoryCopyOfALockedFileFails) {
+  TOtherConnection other(path_);
+  ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE;"), SQLITE_OK);
+  const std::string message =
+      FailureOf<ESQLiteException>([&] { TSQLiteDatabase::InMemoryCopyOf(path_); });
+  EXPECT_NE(message.find("database is locked"), std::string::npos) << message;
+}
+
 // SQLite opens lazily; the PRAGMAs run on opening are the first to read the
 // file, and their failure fails the opening.
 TEST_F(SQLiteDatabase, FileThatIsNoDatabaseFailsTheOpening) {
@@ -72,7 +118,8 @@ TEST_F(SQLiteDatabase, StatementFailureMessages) {
        "Error executing SQL \"DELETE FROM item WHERE nosuch = 1;\" : no such column: nosuch"},
       {"SELEKT 1;", "Error executing SQL \"SELEKT 1;\" : near \"SELEKT\": syntax error"},
       {"", "Could not prepare SQL statement \"\" : No message"},
-      {"  -- only a comment", "Could not prepare SQL statement \"  -- only a comment\" : No message"},
+      {"  -- only a comment",
+       "Could not prepare SQL statement \"  -- only a comment\" : No message"},
       {"SELECT 1;", "Error executing SQL statement \"SELECT 1;\" : another row available"},
       {"INSERT INTO item VALUES (1, 'a'), (1, 'b');",
        "Error executing SQL statement \"INSERT INTO item VALUES (1, 'a'), (1, 'b');\" : "
@@ -87,8 +134,9 @@ TEST_F(SQLiteDatabase, StatementFailureMessages) {
   EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.RunQuery(""); }),
             "Could not prepare SQL statement \"\" : No message");
   // A failing step of a query.
-  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.RunQuery("SELECT abs(-9223372036854775807 - 1);"); }),
-            "Could not retrieve data \"SELECT abs(-9223372036854775807 - 1);\" : integer overflow");
+  EXPECT_EQ(
+      FailureOf<ESQLiteException>([&] { db.RunQuery("SELECT abs(-9223372036854775807 - 1);"); }),
+      "Could not retrieve data \"SELECT abs(-9223372036854775807 - 1);\" : integer overflow");
 }
 
 // An empty statement after a failing one must not report the old message.
@@ -122,11 +170,12 @@ TEST_F(SQLiteDatabase, BindsTextsAsTheyAre) {
 
 TEST_F(SQLiteDatabase, MoreValuesThanPlaceholdersFail) {
   TSQLiteDatabase db(path_);
-  EXPECT_EQ(FailureOf<ESQLiteException>([&] {
-              db.RunStatement("INSERT INTO item (id) VALUES (?);",
-                              {TBoundValue::Integer(1), TBoundValue::Text("x")});
-            }),
-            "Error executing SQL \"INSERT INTO item (id) VALUES (?);\" : column index out of range");
+  EXPECT_EQ(
+      FailureOf<ESQLiteException>([&] {
+        db.RunStatement("INSERT INTO item (id) VALUES (?);",
+                        {TBoundValue::Integer(1), TBoundValue::Text("x")});
+      }),
+      "Error executing SQL \"INSERT INTO item (id) VALUES (?);\" : column index out of range");
   EXPECT_EQ(ItemCount(), 0);
 }
 
@@ -218,7 +267,8 @@ TEST_F(SQLiteDatabase, FailedCommitKeepsTheFlagAndClosingRollsBack) {
     EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.CommitTransaction(); }),
               "Error executing SQL statement \"COMMIT;\" : FOREIGN KEY constraint failed");
     EXPECT_TRUE(db.InTransaction());
-    EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.OpenTransaction(); }), "Transaction already open");
+    EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.OpenTransaction(); }),
+              "Transaction already open");
   }
   EXPECT_EQ(ItemCount(), 0);
   EXPECT_EQ(QueryRows(path_, "SELECT count(*) FROM child;")[0][0], "0");
@@ -233,9 +283,10 @@ TEST_F(SQLiteDatabase, ExclusiveLockElsewhereFailsAQueryAtOnce) {
   ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE;"), SQLITE_OK);
   EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.RunQuery("SELECT * FROM item;"); }),
             "Could not prepare SQL statement \"SELECT * FROM item;\" : SQLite is Busy");
-  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.RunStatement("INSERT INTO item VALUES (2, 'b');"); }),
-            "Error executing SQL statement \"INSERT INTO item VALUES (2, 'b');\" : "
-            "database is locked");
+  EXPECT_EQ(
+      FailureOf<ESQLiteException>([&] { db.RunStatement("INSERT INTO item VALUES (2, 'b');"); }),
+      "Error executing SQL statement \"INSERT INTO item VALUES (2, 'b');\" : "
+      "database is locked");
   other.Exec("ROLLBACK;");
   EXPECT_EQ(db.RunQuery("SELECT * FROM item;").RowCount(), 1);
 }
@@ -268,9 +319,10 @@ TEST_F(SQLiteDatabase, WriteLockElsewhereFailsAWriteAtOnce) {
   ASSERT_EQ(other.Exec("BEGIN IMMEDIATE; INSERT INTO item VALUES (5, 'other');"), SQLITE_OK);
   EXPECT_EQ(db.RunQuery("SELECT * FROM item;").RowCount(), 0);
   db.OpenTransaction();
-  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.RunStatement("INSERT INTO item VALUES (1, 'a');"); }),
-            "Error executing SQL statement \"INSERT INTO item VALUES (1, 'a');\" : "
-            "database is locked");
+  EXPECT_EQ(
+      FailureOf<ESQLiteException>([&] { db.RunStatement("INSERT INTO item VALUES (1, 'a');"); }),
+      "Error executing SQL statement \"INSERT INTO item VALUES (1, 'a');\" : "
+      "database is locked");
   other.Exec("COMMIT;");
 }
 

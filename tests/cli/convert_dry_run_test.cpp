@@ -1,0 +1,206 @@
+// "tracport convert --dry-run": the whole run with its real log, into a copy
+// of the target in memory and a temporary folder for the side files, so that
+// nothing an administrator has changes; its exit status and closing report
+// tell what the real run would do.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/cli/tracport_copy.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// What a folder holds, down to the times: every entry's bytes and
+// modification time, and the folder's own modification time (which changes
+// when an entry is created, renamed or removed, even for a moment).
+struct TFolderState {
+  std::map<std::string, std::string> bytes;
+  std::map<std::string, long long> times;
+
+  bool operator==(const TFolderState&) const = default;
+};
+
+long long ModificationTime(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return -1;
+  return static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
+}
+
+TFolderState StateOf(const std::string& folder) {
+  TFolderState state;
+  state.times["."] = ModificationTime(folder);
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    state.bytes[name] = ReadFile(entry.path().string());
+    state.times[name] = ModificationTime(entry.path().string());
+  }
+  return state;
+}
+
+// A project in a folder that is also the run's current directory: devel.db,
+// trac.db and the password file, as an administrator would lay them out.
+class TProject {
+ public:
+  TProject(const std::string& sourceFixture, const std::string& targetFixture) {
+    CopyFile(sourceFixture, dir_.File("devel.db"));
+    CopyFile(targetFixture, dir_.File("trac.db"));
+    WriteFile(dir_.File("password.txt"), "s3cret\n");
+  }
+
+  // Runs "tracport convert" here, with $TMPDIR pointing into `temporary`.
+  TProcessResult Convert(const std::vector<std::string>& extra, const TTempDir& temporary) const {
+    std::vector<std::string> args{
+        "/usr/bin/env", "TMPDIR=" + temporary.path(), TRACPORT_EXE, "convert",
+        "--source",     dir_.File("devel.db"),        "--target",   dir_.File("trac.db")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunProcess(args, "", dir_.path());
+  }
+
+  const std::string& path() const { return dir_.path(); }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+ private:
+  TTempDir dir_;
+};
+
+struct TRuns {
+  TProcessResult dry;
+  TProcessResult real;
+};
+
+// A dry run, checked to have left its folder and $TMPDIR as they were, and
+// then the real run on an identical copy.
+TRuns DryThenReal(const TProject& dryProject, const TProject& realProject,
+                  const std::vector<std::string>& extra) {
+  TTempDir temporary;
+  const TFolderState before = StateOf(dryProject.path());
+  std::vector<std::string> dryArgs = extra;
+  dryArgs.push_back("--dry-run");
+  TRuns runs{dryProject.Convert(dryArgs, temporary), {}};
+  EXPECT_EQ(StateOf(dryProject.path()), before) << "the dry run changed its folder";
+  EXPECT_TRUE(fs::is_empty(temporary.path())) << "the temporary folder was left behind";
+  runs.real = realProject.Convert(extra, temporary);
+  return runs;
+}
+
+const char* const kSample = "cvstrac/sample.db";
+
+}  // namespace
+
+TEST(ConvertDryRun, SampleRunLeavesEverythingAndLogsAsTheRealRun) {
+  for (const char* target : {"trac/trac-0.11-init.db", "trac/trac-1.6-init.db"}) {
+    SCOPED_TRACE(target);
+    const TProject dry(SharedFixture(kSample), SharedFixture(target));
+    const TProject real(SharedFixture(kSample), SharedFixture(target));
+    const TRuns runs = DryThenReal(dry, real, {"--password-file", dry.File("password.txt")});
+
+    ASSERT_EQ(runs.real.exitCode, 0) << runs.real.err;
+    EXPECT_EQ(runs.dry.exitCode, 0) << runs.dry.err;
+    EXPECT_EQ(runs.dry.out, runs.real.out);
+    EXPECT_TRUE(EndsWith(runs.dry.out, "\nConversion Completed\n"));
+    // The real run did change its folder: what the dry run kept from happening.
+    EXPECT_TRUE(fs::exists(real.File("passwd")));
+    EXPECT_TRUE(fs::exists(real.File("Trac.ini.custom")));
+    EXPECT_NE(ReadFile(real.File("trac.db")), ReadFile(dry.File("trac.db")));
+
+    EXPECT_EQ(runs.real.err, "");
+    EXPECT_TRUE(Contains(runs.dry.err,
+                         "  custom fields renamed: 2\n"
+                         "    Found In Build -> Found_In_Build\n"
+                         "    Customer Ref -> Customer_Ref\n"))
+        << runs.dry.err;
+    EXPECT_TRUE(EndsWith(runs.dry.err, "\nThe conversion would complete.\n")) << runs.dry.err;
+  }
+}
+
+// Without --password-file a dry run asks for nothing and reads nothing; a
+// named file it cannot read is refused as in the real run.
+TEST(ConvertDryRun, NeedsNoPasswordButRefusesAnUnreadablePasswordFile) {
+  const TProject project(SharedFixture(kSample), SharedFixture("trac/trac-0.11-init.db"));
+  TTempDir temporary;
+  const TFolderState before = StateOf(project.path());
+
+  const TProcessResult withoutPassword = project.Convert({"--dry-run"}, temporary);
+  EXPECT_EQ(withoutPassword.exitCode, 0) << withoutPassword.err;
+  EXPECT_TRUE(EndsWith(withoutPassword.out, "\nConversion Completed\n"));
+
+  const std::vector<std::string> missingFile{"--password-file", project.File("nowhere")};
+  std::vector<std::string> dryMissingFile = missingFile;
+  dryMissingFile.push_back("--dry-run");
+  const TProcessResult dry = project.Convert(dryMissingFile, temporary);
+  EXPECT_EQ(dry.exitCode, 2);
+  EXPECT_EQ(dry.out, "");
+  EXPECT_EQ(StateOf(project.path()), before);
+  const TProcessResult real = project.Convert(missingFile, temporary);
+  EXPECT_EQ(real.exitCode, 2);
+  EXPECT_EQ(dry.err, real.err);
+  EXPECT_TRUE(fs::is_empty(temporary.path()));
+}
+
+// A target the real run would stop in: the dry run stops at the same place,
+// with the same log and message, exits 1, says where, and changes nothing.
+TEST(ConvertDryRun, RunThatWouldStopExitsOneWithTheSameMessage) {
+  const TProject dry(SharedFixture(kSample), SharedFixture("trac/trac-0.11-init.db"));
+  const TProject real(SharedFixture(kSample), SharedFixture("trac/trac-0.11-init.db"));
+  for (const TProject* project : {&dry, &real}) {
+    ExecSql(project->File("trac.db"), "DROP TABLE milestone;");
+  }
+  const TRuns runs = DryThenReal(dry, real, {"--password-file", dry.File("password.txt")});
+
+  ASSERT_EQ(runs.real.exitCode, 1);
+  EXPECT_EQ(runs.dry.exitCode, 1);
+  EXPECT_EQ(runs.dry.out, runs.real.out);
+  ASSERT_FALSE(runs.real.err.empty());
+  // The message first, as the real run gives it, then the report.
+  EXPECT_EQ(runs.dry.err.substr(0, runs.real.err.size()), runs.real.err);
+  EXPECT_TRUE(Contains(runs.dry.err, "\nThe conversion would stop after the log line \""))
+      << runs.dry.err;
+}
+
+// The default paths beside the executable: a missing source fails to open
+// in both runs; a missing target is one the real run creates empty and then
+// stops in, and the dry run stops alike without creating it.
+TEST(ConvertDryRun, MissingDefaultFilesStopAsInTheRealRunAndAreNotCreated) {
+  TTracportCopy tracport;
+  TTempDir elsewhere;
+  const auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {tracport.exe(), "convert"});
+    return RunProcess(args, "s3cret\n", elsewhere.path());
+  };
+
+  const TProcessResult noSource = run({"--dry-run"});
+  EXPECT_EQ(noSource.exitCode, 1);
+  EXPECT_TRUE(Contains(noSource.err, "Failed to open database \"" + tracport.File("devel.db") +
+                                         "\" : unable to open database file.\n"))
+      << noSource.err;
+  EXPECT_FALSE(tracport.Has("devel.db"));
+  EXPECT_FALSE(tracport.Has("trac.db"));
+
+  CopyFile(SharedFixture(kSample), tracport.File("devel.db"));
+  const TProcessResult dry = run({"--dry-run"});
+  EXPECT_FALSE(tracport.Has("trac.db"));
+  const TProcessResult real = run({});
+  EXPECT_TRUE(tracport.Has("trac.db"));
+  EXPECT_EQ(real.exitCode, 1);
+  EXPECT_EQ(dry.exitCode, 1);
+  EXPECT_EQ(dry.out, real.out);
+  EXPECT_FALSE(real.err.empty());
+  EXPECT_EQ(dry.err.substr(0, real.err.size()), real.err);
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+}
