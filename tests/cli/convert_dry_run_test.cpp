@@ -186,8 +186,9 @@ TEST(ConvertDryRun, MissingDefaultFilesStopAsInTheRealRunAndAreNotCreated) {
 
   const TProcessResult noSource = run({"--dry-run"});
   EXPECT_EQ(noSource.exitCode, 1);
-  EXPECT_TRUE(Contains(noSource.err, "Failed to open database \"" + tracport.File("devel.db") +
-                                         "\" : unable to open database file.\n"))
+  EXPECT_TRUE(
+      Contains(noSource.err, "Failed to open database \"" + tracport.File("devel.db") +
+                                 "\" : unable to open database file (No such file or directory)\n"))
       << noSource.err;
   EXPECT_FALSE(tracport.Has("devel.db"));
   EXPECT_FALSE(tracport.Has("trac.db"));

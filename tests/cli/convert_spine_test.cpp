@@ -52,7 +52,7 @@ TEST(ConvertSpine, NeitherDefaultFileExists) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "Failed to open database \"" + tracport.File("devel.db") +
-                            "\" : unable to open database file.\n");
+                            "\" : unable to open database file (No such file or directory)\n");
   for (const char* name : {"devel.db", "trac.db"}) EXPECT_FALSE(tracport.Has(name)) << name;
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 }

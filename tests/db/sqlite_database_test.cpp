@@ -62,7 +62,8 @@ TEST_F(SQLiteDatabase, ReadOnlyNeverCreatesOrWrites) {
   using TOpenMode = TSQLiteDatabase::TOpenMode;
   const std::string missing = dir_.File("missing.db");
   EXPECT_EQ(FailureOf<ESQLiteException>([&] { TSQLiteDatabase db(missing, TOpenMode::ReadOnly); }),
-            "Failed to open database \"" + missing + "\" : unable to open database file");
+            "Failed to open database \"" + missing +
+                "\" : unable to open database file (No such file or directory)");
   EXPECT_FALSE(std::filesystem::exists(missing));
 
   TSQLiteDatabase db(path_, TOpenMode::ReadOnly);
