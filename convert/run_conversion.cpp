@@ -92,8 +92,10 @@ void CheckTables(TConversionContext& context) {
 
 // A planted link or folder under a side file's name is refused before the
 // target changes, not halfway through the run.
-void RequireReplaceableSideFiles() {
-  for (const char* name : {kDeclarationsFile, kPasswordFile}) RequireReplaceableSideFile(name);
+void RequireReplaceableSideFiles(const TConversionSettings& settings) {
+  for (const char* name : {kDeclarationsFile, kPasswordFile, kCommandsFile}) {
+    RequireReplaceableSideFile(SideFilePath(settings, name));
+  }
 }
 
 void ClearTarget(TConversionContext& context) {
@@ -121,7 +123,7 @@ class TLastLineLog : public TLog {
 // Each step's writes are committed by the time the next step starts.
 void ConvertAll(TConversionContext& context) {
   RequireDistinctDatabases(context.settings);
-  RequireReplaceableSideFiles();
+  RequireReplaceableSideFiles(context.settings);
   context.OpenDatabases();
   CheckTables(context);
   ReadTargetSchema(context);

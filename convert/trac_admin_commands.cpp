@@ -13,7 +13,6 @@
 
 namespace {
 
-const char* const kCommandsFile = "trac-admin.commands";
 constexpr unsigned kCommandsFileMode = 0644;
 const char* const kClosed = "closed";
 
@@ -241,7 +240,7 @@ std::vector<std::string> TracAdminCommands(TConversionContext& context) {
 void WriteTracAdminCommands(TConversionContext& context) {
   const std::vector<std::string> lines = TracAdminCommands(context);
   // Closed by its destructor when a write fails, holding the complete lines.
-  TSideFile file(kCommandsFile, kCommandsFileMode);
+  TSideFile file(SideFilePath(context.settings, kCommandsFile), kCommandsFileMode);
   for (const std::string& line : lines) file.WriteLine(line, "\n");
   file.Close();
 }

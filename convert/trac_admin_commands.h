@@ -5,6 +5,8 @@
 
 class TConversionContext;
 
+inline constexpr char kCommandsFile[] = "trac-admin.commands";
+
 // The trac-admin console commands that make a Trac environment fit the
 // converted project, one per line, as `trac-admin ENV < trac-admin.commands`
 // reads them: the custom field declarations, a workflow in which every status
@@ -14,7 +16,7 @@ class TConversionContext;
 // target's enumerations, components and tickets for the defaults.
 std::vector<std::string> TracAdminCommands(TConversionContext& context);
 
-// Writes them into "trac-admin.commands" in the current directory.
+// Writes them into "trac-admin.commands" in the side-file folder.
 void WriteTracAdminCommands(TConversionContext& context);
 
 // `text` as one argument of a POSIX shell-like split, in single quotes.

@@ -258,7 +258,7 @@ TEST(FaultMatrix, PlantedSideFileNames) {
        },
        "has 2 hard links, so another name shares its content"},
   };
-  for (const char* sideFile : {"passwd", "Trac.ini.custom"}) {
+  for (const char* sideFile : {"passwd", "Trac.ini.custom", "trac-admin.commands"}) {
     for (const TCase& c : cases) {
       SCOPED_TRACE(std::string(sideFile) + ": " + c.name);
       TSampleRun run;
