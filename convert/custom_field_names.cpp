@@ -41,8 +41,10 @@ bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 std::string NameCharacters(const std::string& label) {
   std::string name;
   for (char c : AsciiLower(label)) {
-    if (IsNameChar(c)) name += c;
-    else if (!IsContinuationByte(c)) name += '_';
+    if (IsNameChar(c))
+      name += c;
+    else if (!IsContinuationByte(c))
+      name += '_';
   }
   return name;
 }

@@ -82,9 +82,8 @@ std::size_t SequenceLength(std::string_view bytes, std::size_t pos) {
     const unsigned char second = at(1);
     const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;   // F0: overlong below 90
     const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;  // F4: above U+10FFFF from 90
-    return second >= low && second <= high && IsContinuation(at(2)) && IsContinuation(at(3))
-               ? 4
-               : 0;
+    return second >= low && second <= high && IsContinuation(at(2)) && IsContinuation(at(3)) ? 4
+                                                                                             : 0;
   }
   return 0;
 }
@@ -117,7 +116,8 @@ TTextDecoder::TTextDecoder(const std::string& encoding) {
     throw std::invalid_argument("Unknown legacy encoding \"" + encoding +
                                 "\": the system's iconv does not support it");
   }
-  for (unsigned byte = 0; byte < 0x80; ++byte) legacy_[byte] = std::string(1, static_cast<char>(byte));
+  for (unsigned byte = 0; byte < 0x80; ++byte)
+    legacy_[byte] = std::string(1, static_cast<char>(byte));
   for (unsigned byte = 0x80; byte < 0x100; ++byte) {
     bool partial = false;
     std::string utf8 = converter.ConvertByte(static_cast<unsigned char>(byte), partial);

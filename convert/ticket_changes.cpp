@@ -32,9 +32,9 @@ struct TFieldRename {
 // rows exchange them (tickets.cpp): a change of the source's priority is a
 // change of the target's severity, and the other way round.
 constexpr TFieldRename kFieldRenames[] = {
-    {"origtime", "time"},      {"derivedfrom", ""},        {"assignedto", "owner"},
-    {"severity", "priority"},  {"priority", "severity"},   {"subsystem", "component"},
-    {"owner", "reporter"},     {"title", "summary"},       {"contact", "cc"},
+    {"origtime", "time"},       {"derivedfrom", ""},      {"assignedto", "owner"},
+    {"severity", "priority"},   {"priority", "severity"}, {"subsystem", "component"},
+    {"owner", "reporter"},      {"title", "summary"},     {"contact", "cc"},
     {"remarks", "description"},
 };
 

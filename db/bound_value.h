@@ -13,11 +13,15 @@ class TBoundValue {
  public:
   enum class Kind { Text, NumberText, Integer };
 
-  static TBoundValue Text(std::string text) { return TBoundValue(Kind::Text, std::move(text), 0, 1); }
+  static TBoundValue Text(std::string text) {
+    return TBoundValue(Kind::Text, std::move(text), 0, 1);
+  }
   static TBoundValue Number(std::string text, std::int64_t scale = 1) {
     return TBoundValue(Kind::NumberText, std::move(text), 0, scale);
   }
-  static TBoundValue Integer(std::int64_t value) { return TBoundValue(Kind::Integer, {}, value, 1); }
+  static TBoundValue Integer(std::int64_t value) {
+    return TBoundValue(Kind::Integer, {}, value, 1);
+  }
 
   Kind kind() const { return kind_; }
   const std::string& text() const { return text_; }

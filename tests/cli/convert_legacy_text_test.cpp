@@ -27,8 +27,12 @@ bool IsValidUtf8(const std::string& text) {
     const auto byte = static_cast<unsigned char>(text[i]);
     std::size_t length = 0;
     unsigned low = 0x80, high = 0xBF;
-    if (byte < 0x80) { ++i; continue; }
-    if (byte >= 0xC2 && byte <= 0xDF) length = 1;
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    }
+    if (byte >= 0xC2 && byte <= 0xDF)
+      length = 1;
     else if (byte >= 0xE0 && byte <= 0xEF) {
       length = 2;
       if (byte == 0xE0) low = 0xA0;
@@ -83,8 +87,7 @@ TEST_F(LegacyTextRun, EveryTextWrittenIsUtf8) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(IsValidUtf8(result.out));
   for (const auto& table : Target("SELECT name FROM sqlite_master WHERE type = 'table';")) {
-    for (const auto& column :
-         Target("SELECT name FROM pragma_table_info('" + table[0] + "');")) {
+    for (const auto& column : Target("SELECT name FROM pragma_table_info('" + table[0] + "');")) {
       for (const auto& value : Target("SELECT \"" + column[0] + "\" FROM \"" + table[0] +
                                       "\" WHERE typeof(\"" + column[0] + "\") = 'text';")) {
         EXPECT_TRUE(IsValidUtf8(value[0])) << table[0] << "." << column[0] << ": " << value[0];
@@ -142,7 +145,8 @@ TEST_F(LegacyTextRun, CustomFieldsUnderNamesTracAccepts) {
             "custom_keywords = text\r\n"
             "custom_keywords.label = Keywords\r\n"
             "gr__e = text\r\n"
-            "gr__e.label = Gr\xC3\xBC\xC3\x9F" "e\r\n"
+            "gr__e.label = Gr\xC3\xBC\xC3\x9F"
+            "e\r\n"
             "platform_system_2 = text\r\n"
             "platform_system_2.label = platform/system\r\n");
   EXPECT_EQ(Target("SELECT name, value FROM ticket_custom WHERE ticket = 1 ORDER BY name;"),

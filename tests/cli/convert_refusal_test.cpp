@@ -174,9 +174,9 @@ TEST(ConvertPassword, ReachesTheProgramWhenTheTestsHaveNoStandardInput) {
   const int savedInput = dup(STDIN_FILENO);
   ASSERT_GE(savedInput, 0);
   close(STDIN_FILENO);
-  const TProcessResult result = RunTracport(
-      {"convert", "--source", dir.File("devel.db"), "--target", dir.File("trac.db")}, "secret\n",
-      dir.path());
+  const TProcessResult result =
+      RunTracport({"convert", "--source", dir.File("devel.db"), "--target", dir.File("trac.db")},
+                  "secret\n", dir.path());
   dup2(savedInput, STDIN_FILENO);
   close(savedInput);
   EXPECT_EQ(result.exitCode, 1) << result.err;

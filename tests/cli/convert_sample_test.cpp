@@ -96,10 +96,12 @@ TEST_P(ConvertSample, LogsEveryStageAndCompletes) {
   // Every table is there, so the schema line comes first.
   EXPECT_EQ(lines.front(), GetParam().versionLine);
   EXPECT_EQ(lines.back(), "Conversion Completed");
-  const auto count = [&](const char* table) { return sample.SourceValue(std::string("SELECT count(*) FROM ") + table); };
+  const auto count = [&](const char* table) {
+    return sample.SourceValue(std::string("SELECT count(*) FROM ") + table);
+  };
   // The stages' count lines, in the order in which the run calls them.
   const std::vector<std::string> counted = {
-      "Config: " + count("config"), "Users: " + count("user"),     "Enums: " + count("enums"),
+      "Config: " + count("config"), "Users: " + count("user"),    "Enums: " + count("enums"),
       "chng " + count("chng"),      "Tickets " + count("ticket"), "tktchng " + count("tktchng"),
       "wiki " + count("wiki")};
   auto position = lines.begin();
@@ -122,19 +124,22 @@ TEST_P(ConvertSample, UsersGetPermissionsSessionsAndDigestPasswords) {
                              "REPORT_SQL_VIEW", "TICKET_VIEW", "BROWSER_VIEW", "TIMELINE_VIEW",
                              "CHANGESET_VIEW", "ROADMAP_VIEW", "MILESTONE_VIEW", "TICKET_CREATE"}));
   const std::map<std::string, std::set<std::string>> expected = {
-      {"setup", {"TRAC_ADMIN", "TICKET_CREATE", "FILE_VIEW", "TICKET_VIEW", "REPORT_VIEW",
-                 "TICKET_MODIFY"}},
-      {"alice", {"TRAC_ADMIN", "TICKET_MODIFY", "WIKI_VIEW", "WIKI_CREATE", "WIKI_MODIFY",
-                 "TICKET_CREATE", "FILE_VIEW", "REPORT_ADMIN", "TICKET_VIEW", "REPORT_VIEW"}},
-      {"bob", {"WIKI_VIEW", "WIKI_CREATE", "WIKI_MODIFY", "TICKET_CREATE", "FILE_VIEW",
-               "TICKET_VIEW", "REPORT_VIEW", "TICKET_MODIFY"}},
-      {"carol", {"WIKI_VIEW", "WIKI_CREATE", "WIKI_MODIFY", "TICKET_CREATE", "TICKET_VIEW",
-                 "REPORT_VIEW"}},
+      {"setup",
+       {"TRAC_ADMIN", "TICKET_CREATE", "FILE_VIEW", "TICKET_VIEW", "REPORT_VIEW", "TICKET_MODIFY"}},
+      {"alice",
+       {"TRAC_ADMIN", "TICKET_MODIFY", "WIKI_VIEW", "WIKI_CREATE", "WIKI_MODIFY", "TICKET_CREATE",
+        "FILE_VIEW", "REPORT_ADMIN", "TICKET_VIEW", "REPORT_VIEW"}},
+      {"bob",
+       {"WIKI_VIEW", "WIKI_CREATE", "WIKI_MODIFY", "TICKET_CREATE", "FILE_VIEW", "TICKET_VIEW",
+        "REPORT_VIEW", "TICKET_MODIFY"}},
+      {"carol",
+       {"WIKI_VIEW", "WIKI_CREATE", "WIKI_MODIFY", "TICKET_CREATE", "TICKET_VIEW", "REPORT_VIEW"}},
       {"dave", {"WIKI_VIEW", "FILE_VIEW", "TICKET_VIEW", "REPORT_VIEW"}},
   };
   for (const auto& [user, actions] : expected) {
-    EXPECT_EQ(Column(sample.Target("SELECT action FROM permission WHERE username = '" + user + "';")),
-              actions)
+    EXPECT_EQ(
+        Column(sample.Target("SELECT action FROM permission WHERE username = '" + user + "';")),
+        actions)
         << user;
   }
 
@@ -145,8 +150,12 @@ TEST_P(ConvertSample, UsersGetPermissionsSessionsAndDigestPasswords) {
   EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM session_attribute;"), "12");
   EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM session_attribute WHERE name = 'tz';"), "0");
   EXPECT_EQ(sample.Target("SELECT sid, authenticated, last_visit FROM session ORDER BY sid;"),
-            (TRows{{"alice", "1", "0"}, {"anonymous", "1", "0"}, {"bob", "1", "0"},
-                   {"carol", "1", "0"}, {"dave", "1", "0"}, {"setup", "1", "0"}}));
+            (TRows{{"alice", "1", "0"},
+                   {"anonymous", "1", "0"},
+                   {"bob", "1", "0"},
+                   {"carol", "1", "0"},
+                   {"dave", "1", "0"},
+                   {"setup", "1", "0"}}));
 
   // One digest line per user, in the source's order, readable by its owner only.
   std::string expectedPasswd;
@@ -165,8 +174,9 @@ TEST_P(ConvertSample, CustomFieldsEnumerationsAndComponents) {
   const TConvertedSample sample(GetParam().fixture);
   ASSERT_EQ(sample.Run().exitCode, 0);
 
-  EXPECT_EQ(ReadFile(sample.SideFile("Trac.ini.custom")),
-            "[ticket-custom]\r\nPlatform = text\r\nFound_In_Build = text\r\nCustomer_Ref = text\r\n");
+  EXPECT_EQ(
+      ReadFile(sample.SideFile("Trac.ini.custom")),
+      "[ticket-custom]\r\nPlatform = text\r\nFound_In_Build = text\r\nCustomer_Ref = text\r\n");
   // Values and history of a custom field under the one name Trac gives it.
   EXPECT_EQ(Column(sample.Target("SELECT DISTINCT name FROM ticket_custom;")),
             (std::set<std::string>{"platform", "found_in_build", "customer_ref"}));
@@ -190,7 +200,11 @@ TEST_P(ConvertSample, CustomFieldsEnumerationsAndComponents) {
                    {"severity", "Hard", "3"}}));
   EXPECT_EQ(sample.Target("SELECT name, value FROM enum WHERE type = 'ticket_type' ORDER BY "
                           "CAST(value AS INTEGER);"),
-            (TRows{{"code", "1"}, {"doc", "2"}, {"todo", "3"}, {"new", "4"}, {"event", "5"},
+            (TRows{{"code", "1"},
+                   {"doc", "2"},
+                   {"todo", "3"},
+                   {"new", "4"},
+                   {"event", "5"},
                    {"task", "6"}}));
   EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM enum WHERE type = 'status';"), "8");
   EXPECT_EQ(sample.Target("SELECT name, owner, description FROM component ORDER BY name;"),
@@ -225,9 +239,10 @@ TEST_P(ConvertSample, TimesInTheTargetsUnitAndWikiRowsOfItsShape) {
                                std::to_string(1000000000LL * scale) + " OR time > " +
                                std::to_string(4000000000LL * scale) + ";"),
             "0");
-  EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM milestone WHERE completed <> 0 AND completed < " +
-                               std::to_string(1000000000LL * scale) + ";"),
-            "0");
+  EXPECT_EQ(
+      sample.TargetValue("SELECT count(*) FROM milestone WHERE completed <> 0 AND completed < " +
+                         std::to_string(1000000000LL * scale) + ";"),
+      "0");
   const bool hasIpnr =
       !sample.Target("SELECT name FROM pragma_table_info('wiki') WHERE name = 'ipnr';").empty();
   EXPECT_EQ(hasIpnr, GetParam().wikiHasIpnr);
@@ -236,9 +251,9 @@ TEST_P(ConvertSample, TimesInTheTargetsUnitAndWikiRowsOfItsShape) {
 TEST_P(ConvertSample, SecondRunGivesTheSameResult) {
   const TConvertedSample sample(GetParam().fixture);
   ASSERT_EQ(sample.Run().exitCode, 0);
-  const char* const tables[] = {"enum",    "component", "ticket",     "ticket_custom",
-                                "ticket_change", "version", "permission", "milestone",
-                                "session_attribute", "session"};
+  const char* const tables[] = {
+      "enum",    "component",  "ticket",    "ticket_custom",     "ticket_change",
+      "version", "permission", "milestone", "session_attribute", "session"};
   const auto sortedRows = [&](const char* table) {
     TRows rows = sample.Target(std::string("SELECT * FROM ") + table + ";");
     std::sort(rows.begin(), rows.end());
@@ -406,10 +421,10 @@ TEST_P(ConvertSample, EveryConvertedRowFollowsFromItsSourceRow) {
   std::map<std::string, long long> lastVersion;
   for (const auto& row : targetPages) lastVersion[row.at(0)] = std::stoll(row.at(1));
   TRows expectedRevisions;
-  for (const auto& row : QueryRows(sample.source(),
-                                   "SELECT name, lower(name), abs(invtime) * " + scale +
-                                       ", who, text, locked FROM wiki WHERE trim(who, " + blanks +
-                                       ") <> '' ORDER BY rowid;")) {
+  for (const auto& row :
+       QueryRows(sample.source(), "SELECT name, lower(name), abs(invtime) * " + scale +
+                                      ", who, text, locked FROM wiki WHERE trim(who, " + blanks +
+                                      ") <> '' ORDER BY rowid;")) {
     const long long version = ++lastVersion[row.at(1)];
     expectedRevisions.push_back(
         {row.at(0), std::to_string(version), row.at(2), row.at(3), row.at(4), row.at(5), "NULL"});
@@ -421,13 +436,15 @@ TEST_P(ConvertSample, EveryConvertedRowFollowsFromItsSourceRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Trac, ConvertSample,
-    ::testing::Values(
-        TTracRelease{"trac/trac-0.10-init.db", "Target database version 20: times in seconds", 1, true},
-        TTracRelease{"trac/trac-0.11-init.db", "Target database version 21: times in seconds", 1, true},
-        TTracRelease{"trac/trac-1.6-init.db", "Target database version 45: times in microseconds",
-                     1000000, false}),
+    ::testing::Values(TTracRelease{"trac/trac-0.10-init.db",
+                                   "Target database version 20: times in seconds", 1, true},
+                      TTracRelease{"trac/trac-0.11-init.db",
+                                   "Target database version 21: times in seconds", 1, true},
+                      TTracRelease{"trac/trac-1.6-init.db",
+                                   "Target database version 45: times in microseconds", 1000000,
+                                   false}),
     [](const ::testing::TestParamInfo<TTracRelease>& param) {
-      return std::string(param.param.fixture).find("1.6") != std::string::npos ? "Trac16"
+      return std::string(param.param.fixture).find("1.6") != std::string::npos    ? "Trac16"
              : std::string(param.param.fixture).find("0.10") != std::string::npos ? "Trac010"
                                                                                   : "Trac011";
     });
@@ -439,9 +456,9 @@ TEST(ConvertSampleInto16, RowsHaveTheShapesTracWrites) {
   const TConvertedSample sample("trac/trac-1.6-init.db");
   ASSERT_EQ(sample.Run().exitCode, 0);
   const std::string tracOwn = SharedFixture("trac/trac-1.6-sample.db");
-  for (const char* table : {"ticket", "ticket_change", "ticket_custom", "wiki", "milestone",
-                            "version", "session", "session_attribute", "enum", "component",
-                            "permission"}) {
+  for (const char* table :
+       {"ticket", "ticket_change", "ticket_custom", "wiki", "milestone", "version", "session",
+        "session_attribute", "enum", "component", "permission"}) {
     for (const auto& column :
          QueryRows(tracOwn, std::string("SELECT name FROM pragma_table_info('") + table + "');")) {
       const std::string sql = "SELECT DISTINCT typeof(\"" + column[0] + "\") FROM " + table +

@@ -64,21 +64,15 @@ TEST(ConvertEnums, TypesStatusesAndSubsystems) {
   EXPECT_EQ(db.Target(kEnumRows), (TRows{{"ticket_type", "code", "1", "text"},
                                          {"ticket_type", "task", "10", "text"},
                                          {"status", "new", "", "text"}}));
-  EXPECT_EQ(db.Target(kComponentRows),
-            (TRows{{"core", "conversion", "CoreEngine"},
-                   {"ui", "conversion", ""},
-                   {"caf\xC3\xA9", "conversion", "Men\xC3\xBC\x7F"}}));
-  EXPECT_EQ(db.log.lines, (TLines{"Enums: 10",
-                                  "type 1 code Code Defect #f2dcdc",
-                                  "type 10 task Task ",
-                                  "status  new New #fff",
-                                  "subsys 1 core Core\r\nEngine ",
-                                  "subsys 2 ui \t\x01\x1f ",
-                                  "subsys 3 caf\xC3\xA9 Men\xC3\xBC\x7F ",
-                                  "Type 2 doc Documentation ",
-                                  "STATUS 2 open Open ",
-                                  "extra1 1 linux Linux ",
-                                  " 1 none None "}));
+  EXPECT_EQ(db.Target(kComponentRows), (TRows{{"core", "conversion", "CoreEngine"},
+                                              {"ui", "conversion", ""},
+                                              {"caf\xC3\xA9", "conversion", "Men\xC3\xBC\x7F"}}));
+  EXPECT_EQ(
+      db.log.lines,
+      (TLines{"Enums: 10", "type 1 code Code Defect #f2dcdc", "type 10 task Task ",
+              "status  new New #fff", "subsys 1 core Core\r\nEngine ", "subsys 2 ui \t\x01\x1f ",
+              "subsys 3 caf\xC3\xA9 Men\xC3\xBC\x7F ", "Type 2 doc Documentation ",
+              "STATUS 2 open Open ", "extra1 1 linux Linux ", " 1 none None "}));
 }
 
 TEST(ConvertEnums, EmptyTableLogsZeroAndLooksUpNoColumn) {

@@ -155,8 +155,7 @@ TEST(ConvertMilestones, CompletedInMicrosecondsOnNewTrac) {
 
   ConvertMilestones(db.context());
 
-  EXPECT_EQ(db.Target("SELECT due, completed FROM milestone;"),
-            (TRows{{"0", "1700000000000000"}}));
+  EXPECT_EQ(db.Target("SELECT due, completed FROM milestone;"), (TRows{{"0", "1700000000000000"}}));
 }
 
 TEST(ConvertMilestones, ScaledDateOutsideTheIntegerRangeFails) {

@@ -8,8 +8,7 @@
 namespace {
 
 TRows ActionsOf(const TStageDatabases& db, const std::string& user) {
-  return db.Target("SELECT action FROM permission WHERE username = '" + user +
-                   "' ORDER BY rowid;");
+  return db.Target("SELECT action FROM permission WHERE username = '" + user + "' ORDER BY rowid;");
 }
 
 TRows Actions(std::initializer_list<const char*> actions) {
@@ -27,8 +26,8 @@ TEST(BlankLetter, ReplacesTheFirstOccurrenceOnly) {
     std::string expected;
   };
   const TCase cases[] = {
-      {"as", 'a', " s"}, {"sas", 'a', "s s"}, {"aa", 'a', " a"},
-      {"xyz", 'a', "xyz"}, {"", 'a', ""},     {"A", 'a', "A"},
+      {"as", 'a', " s"},   {"sas", 'a', "s s"}, {"aa", 'a', " a"},
+      {"xyz", 'a', "xyz"}, {"", 'a', ""},       {"A", 'a', "A"},
   };
   for (TCase c : cases) {
     BlankLetter(c.text, c.letter);
@@ -54,9 +53,8 @@ TEST(GrantCapabilities, LettersGiveTheirActionsInOrder) {
       {"nqo", Actions({"TICKET_CREATE", "REPORT_ADMIN", "FILE_VIEW"})},
       {"rr", Actions({"TICKET_VIEW", "REPORT_VIEW"})},
       // CVSTrac's setup account.
-      {"ainoprsw",
-       Actions({"TRAC_ADMIN", "TICKET_CREATE", "FILE_VIEW", "TICKET_VIEW", "REPORT_VIEW",
-                "TICKET_MODIFY"})},
+      {"ainoprsw", Actions({"TRAC_ADMIN", "TICKET_CREATE", "FILE_VIEW", "TICKET_VIEW",
+                            "REPORT_VIEW", "TICKET_MODIFY"})},
       {"A", {}},
       {"R", {}},
       {"bcefghilmptuvxyz", {}},
@@ -98,10 +96,9 @@ TEST(GrantPermission, SkipsOnlyTheExactGrantAlreadyHeld) {
   GrantPermission(db.context(), "anonymous", "wiki_view");
   GrantPermission(db.context(), "Anonymous", "WIKI_VIEW");
 
-  EXPECT_EQ(db.Target("SELECT username, action FROM permission ORDER BY rowid;"),
-            (TRows{{"anonymous", "WIKI_VIEW"},
-                   {"anonymous", "wiki_view"},
-                   {"Anonymous", "WIKI_VIEW"}}));
+  EXPECT_EQ(
+      db.Target("SELECT username, action FROM permission ORDER BY rowid;"),
+      (TRows{{"anonymous", "WIKI_VIEW"}, {"anonymous", "wiki_view"}, {"Anonymous", "WIKI_VIEW"}}));
   EXPECT_FALSE(db.context().Target().InTransaction());
 }
 

@@ -149,7 +149,8 @@ std::string InChildProcess(Action action) {
 template <typename Action>
 std::string AsUnprivilegedUser(Action action) {
   return InChildProcess([&] {
-    if (setgid(65534) != 0 || setuid(65534) != 0) return std::string("could not drop root's rights");
+    if (setgid(65534) != 0 || setuid(65534) != 0)
+      return std::string("could not drop root's rights");
     return action();
   });
 }

@@ -41,8 +41,8 @@ TEST_P(StagesOnSample, ConvertsEveryStage) {
   settings.InitialPassword = "s3cret";
   CopyFile(SharedFixture("cvstrac/sample.db"), settings.SourcePath);
   CopyFile(SharedFixture(GetParam().target), settings.TargetPath);
-  const std::int64_t targetPages = std::stoll(QueryRows(settings.TargetPath,
-                                                        "SELECT count(*) FROM wiki;")[0][0]);
+  const std::int64_t targetPages =
+      std::stoll(QueryRows(settings.TargetPath, "SELECT count(*) FROM wiki;")[0][0]);
   TRecordingLog log;
 
   RunConversion(log, settings);
@@ -56,8 +56,9 @@ TEST_P(StagesOnSample, ConvertsEveryStage) {
   EXPECT_EQ(log.lines[2], "Users: 6");
   EXPECT_EQ(log.lines[3], "Enums: 23");
   EXPECT_EQ(log.lines.back(), "Conversion Completed");
-  EXPECT_EQ(ReadFile(dir.File("Trac.ini.custom")),
-            "[ticket-custom]\r\nPlatform = text\r\nFound_In_Build = text\r\nCustomer_Ref = text\r\n");
+  EXPECT_EQ(
+      ReadFile(dir.File("Trac.ini.custom")),
+      "[ticket-custom]\r\nPlatform = text\r\nFound_In_Build = text\r\nCustomer_Ref = text\r\n");
   EXPECT_EQ(ReadFile(dir.File("passwd")), kSamplePasswd);
   struct stat status {};
   ASSERT_EQ(stat(dir.File("passwd").c_str(), &status), 0);
@@ -69,10 +70,11 @@ TEST_P(StagesOnSample, ConvertsEveryStage) {
   EXPECT_EQ(count("SELECT count(*) FROM permission;"), "47");
   EXPECT_EQ(count("SELECT count(*) FROM session_attribute WHERE authenticated = 1;"), "12");
   EXPECT_EQ(count("SELECT count(*) FROM session WHERE authenticated = 1 AND last_visit = 0;"), "6");
-  EXPECT_EQ(QueryRows(settings.TargetPath,
-                      "SELECT type, count(*) FROM enum WHERE type IN "
-                      "('priority', 'severity', 'ticket_type', 'status') GROUP BY type ORDER BY type;"),
-            (TRows{{"priority", "4"}, {"severity", "3"}, {"status", "8"}, {"ticket_type", "6"}}));
+  EXPECT_EQ(
+      QueryRows(settings.TargetPath,
+                "SELECT type, count(*) FROM enum WHERE type IN "
+                "('priority', 'severity', 'ticket_type', 'status') GROUP BY type ORDER BY type;"),
+      (TRows{{"priority", "4"}, {"severity", "3"}, {"status", "8"}, {"ticket_type", "6"}}));
   EXPECT_EQ(count("SELECT count(*) FROM component WHERE owner = 'conversion';"), "5");
   // Three releases and four events, all named differently.
   EXPECT_EQ(count("SELECT count(*) FROM milestone;"), "7");

@@ -45,20 +45,29 @@ TEST(TextDecoder, ConvertsByteSequences) {
        "caf\xC3\xA9 na\xC3\xAFve \xC3\xA9t\xC3\xA9"},
       {"truncated 3-byte sequence at end", "WINDOWS-1252", "abc\xE2\x82",
        "abc\xC3\xA2\xE2\x80\x9A"},
-      {"truncated 4-byte sequence at end", "WINDOWS-1252", "\xF0\x9F\x98", "\xC3\xB0\xC5\xB8\xCB\x9C"},
-      {"lead byte followed by ASCII", "WINDOWS-1252", "\xC3" "A", "\xC3\x83" "A"},
+      {"truncated 4-byte sequence at end", "WINDOWS-1252", "\xF0\x9F\x98",
+       "\xC3\xB0\xC5\xB8\xCB\x9C"},
+      {"lead byte followed by ASCII", "WINDOWS-1252",
+       "\xC3"
+       "A",
+       "\xC3\x83"
+       "A"},
       {"lone continuation byte", "WINDOWS-1252", "a\xA9z", "a\xC2\xA9z"},
       {"overlong C0 80", "WINDOWS-1252", "\xC0\x80", "\xC3\x80" + euro},
       {"overlong E0 80 80", "WINDOWS-1252", "\xE0\x80\x80", "\xC3\xA0" + euro + euro},
       {"overlong F0 80 80 80", "WINDOWS-1252", "\xF0\x80\x80\x80", "\xC3\xB0" + euro + euro + euro},
       {"surrogate ED A0 80", "WINDOWS-1252", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0" + euro},
-      {"above U+10FFFF", "WINDOWS-1252", "\xF4\x90\x80\x80",
-       "\xC3\xB4\xC2\x90" + euro + euro},
+      {"above U+10FFFF", "WINDOWS-1252", "\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90" + euro + euro},
       {"F5 lead byte", "WINDOWS-1252", "\xF5", "\xC3\xB5"},
       {"lower-case name", "windows-1252", "\x80", euro},
-      {"ISO-8859-2", "ISO-8859-2", "\xA3\xF3" "d\xBC", "\xC5\x81\xC3\xB3" "d\xC5\xBA"},
+      {"ISO-8859-2", "ISO-8859-2",
+       "\xA3\xF3"
+       "d\xBC",
+       "\xC5\x81\xC3\xB3"
+       "d\xC5\xBA"},
       {"ISO-8859-2 keeps valid UTF-8", "ISO-8859-2", "\xC5\x81\xB1", "\xC5\x81\xC4\x85"},
-      {"KOI8-R", "KOI8-R", "\xF0\xD2\xC9\xD7\xC5\xD4", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+      {"KOI8-R", "KOI8-R", "\xF0\xD2\xC9\xD7\xC5\xD4",
+       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
       {"ISO-8859-1 control range", "ISO-8859-1", "\x80\x81", "\xC2\x80\xC2\x81"},
   };
   for (const TDecodeCase& c : cases) {
@@ -123,12 +132,12 @@ TEST(TextDecoder, IsValidUtf8FollowsTheStrictDefinition) {
       {"\xC2\x80", true},
       {"\xDF\xBF", true},
       {"\xE0\xA0\x80", true},
-      {"\xED\x9F\xBF", true},    // U+D7FF, just below the surrogates
-      {"\xEE\x80\x80", true},    // U+E000, just above them
+      {"\xED\x9F\xBF", true},  // U+D7FF, just below the surrogates
+      {"\xEE\x80\x80", true},  // U+E000, just above them
       {"\xF0\x90\x80\x80", true},
-      {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
-      {"\xC1\xBF", false},         // overlong
-      {"\xE0\x9F\xBF", false},     // overlong
+      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+      {"\xC1\xBF", false},          // overlong
+      {"\xE0\x9F\xBF", false},      // overlong
       {"\xF0\x8F\xBF\xBF", false},  // overlong
       {"\xED\xA0\x80", false},      // U+D800
       {"\xED\xBF\xBF", false},      // U+DFFF

@@ -81,10 +81,10 @@ TEST(ConvertTicketChanges, FieldNamesFollowTracsTable) {
 
 // X'2037' keeps the text " 7" that the int column would turn into 7.
 TEST(ConvertTicketChanges, RemarksBecomeTheDescriptionOneSecondLater) {
-  TStageDatabases db(TTracTarget::Old,
-                     Change(1, "100", "'remarks'", "was \"old\"", "is \"new\"") +
-                         Change(2, "X'2037'", "'remarks'") + Change(3, "'$10'", "'remarks'") +
-                         Change(4, "-1", "'remarks'"));
+  TStageDatabases db(TTracTarget::Old, Change(1, "100", "'remarks'", "was \"old\"", "is \"new\"") +
+                                           Change(2, "X'2037'", "'remarks'") +
+                                           Change(3, "'$10'", "'remarks'") +
+                                           Change(4, "-1", "'remarks'"));
 
   ConvertTicketChanges(db.context());
 
@@ -117,9 +117,9 @@ TEST(ConvertTicketChanges, RemarksTimeWithoutSuccessorStopsTheRun) {
 
 TEST(ConvertTicketChanges, NumberThatIsNoWholeNumberFailsAfterItsLogLine) {
   for (const char* tnAndTime : {"'7a', 100", "7, X'20313030'", "7, ''"}) {
-    TStageDatabases db(TTracTarget::Old,
-                       Change(1, "100", "'status'") +
-                           "INSERT INTO tktchng VALUES (" + tnAndTime + ", 'ann', 'type', '', '');");
+    TStageDatabases db(TTracTarget::Old, Change(1, "100", "'status'") +
+                                             "INSERT INTO tktchng VALUES (" + tnAndTime +
+                                             ", 'ann', 'type', '', '');");
     try {
       ConvertTicketChanges(db.context());
       ADD_FAILURE() << "expected a failure for " << tnAndTime;
@@ -181,7 +181,8 @@ TEST_P(ConvertTicketChangesCollisions, SameSecondChangesAreAllKept) {
 
   ConvertTicketChanges(db.context());
 
-  const TRows rows = db.Target("SELECT ticket, time, field, newvalue FROM ticket_change ORDER BY rowid;");
+  const TRows rows =
+      db.Target("SELECT ticket, time, field, newvalue FROM ticket_change ORDER BY rowid;");
   const std::vector<std::string>& t = GetParam().times;
   EXPECT_EQ(rows, (TRows{{"1", t[0], "status", "open"},
                          {"1", t[1], "status", "fixed"},

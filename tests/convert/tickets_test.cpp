@@ -32,7 +32,8 @@ TEST(ConvertTickets, CopiesEveryColumnUnderTracsNames) {
                     "carol@example.org", "1.0", "", "new", "", "Say \"hi\"",
                     std::string("It breaks.") + kSeparator + "Fixed soon.", ""}}));
   EXPECT_EQ(db.Target("SELECT * FROM version;"), (TRows{{"1.0", "0", ""}}));
-  EXPECT_EQ(db.log.lines, (TLines{"Tickets 1", "7 defect new alice Say \"hi\"", "total versions 1"}));
+  EXPECT_EQ(db.log.lines,
+            (TLines{"Tickets 1", "7 defect new alice Say \"hi\"", "total versions 1"}));
   EXPECT_EQ(db.context().EarliestTicketTime, "1000");
 }
 
@@ -46,14 +47,22 @@ TEST(ConvertTickets, PriorityAndSeverityNumbersPickClampedNames) {
     const char* targetPriority;
   };
   const TCase cases[] = {
-      {"'1'", "1", "Easy", "Critical"},     {"'2'", "2", "Average", "High"},
-      {"'3'", "3", "Hard", "Low"},          {"'4'", "4", "Hard", "Trivial"},
-      {"'5'", "5", "Hard", "Trivial"},      {"'0'", "0", "Easy", "Critical"},
-      {"'-1'", "-1", "Easy", "Critical"},   {"'x'", "'x'", "Easy", "Critical"},
-      {"''", "''", "Easy", "Critical"},     {"NULL", "NULL", "Easy", "Critical"},
-      {"' 3'", "' 3'", "Hard", "Low"},      {"'$2'", "'$2'", "Average", "High"},
-      {"'-0x1'", "'-0x1'", "Easy", "Critical"}, {"'0X3'", "'x4'", "Hard", "Trivial"},
-      {"'3 '", "'2a'", "Easy", "Critical"}, {"'4294967298'", "4294967298", "Easy", "Critical"},
+      {"'1'", "1", "Easy", "Critical"},
+      {"'2'", "2", "Average", "High"},
+      {"'3'", "3", "Hard", "Low"},
+      {"'4'", "4", "Hard", "Trivial"},
+      {"'5'", "5", "Hard", "Trivial"},
+      {"'0'", "0", "Easy", "Critical"},
+      {"'-1'", "-1", "Easy", "Critical"},
+      {"'x'", "'x'", "Easy", "Critical"},
+      {"''", "''", "Easy", "Critical"},
+      {"NULL", "NULL", "Easy", "Critical"},
+      {"' 3'", "' 3'", "Hard", "Low"},
+      {"'$2'", "'$2'", "Average", "High"},
+      {"'-0x1'", "'-0x1'", "Easy", "Critical"},
+      {"'0X3'", "'x4'", "Hard", "Trivial"},
+      {"'3 '", "'2a'", "Easy", "Critical"},
+      {"'4294967298'", "4294967298", "Easy", "Critical"},
   };
   std::string sql;
   int tn = 1;

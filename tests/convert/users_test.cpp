@@ -52,7 +52,8 @@ TEST(ConvertUsers, AttributesSessionsPermissionsAndPasswd) {
   TUserStage stage(TTracTarget::New, R"sql(
     INSERT INTO user VALUES ('alice', 'Alice Anderson', 'alice@example.com', 'x', '', '', 'rjk');
     INSERT INTO user VALUES ('bob', NULL, NULL, 'x', '', '', 'aas');
-  )sql", R"sql(
+  )sql",
+                   R"sql(
     INSERT INTO session_attribute VALUES ('alice', 1, 'name', 'Old Name');
     INSERT INTO session_attribute VALUES ('alice', 0, 'theme', 'dark');
     INSERT INTO session_attribute VALUES ('stranger', 1, 'name', 'Stays');
@@ -146,17 +147,20 @@ TEST(ConvertUsers, MissingColumnStopsWhereItIsNeeded) {
   for (const TCase& c : cases) {
     std::string columns;
     std::string values;
-    const std::pair<const char*, const char*> all[] = {
-        {"id", "'alice'"}, {"name", "'Alice'"}, {"email", "'a@example.com'"},
-        {"capabilities", "'r'"}};
+    const std::pair<const char*, const char*> all[] = {{"id", "'alice'"},
+                                                       {"name", "'Alice'"},
+                                                       {"email", "'a@example.com'"},
+                                                       {"capabilities", "'r'"}};
     for (const auto& [column, value] : all) {
       if (std::string(column) == c.missing) continue;
       columns += std::string(columns.empty() ? "" : ", ") + column + " text";
       values += std::string(values.empty() ? "" : ", ") + value;
     }
     TUserStage stage(TTracTarget::New,
-                     "DROP TABLE user; CREATE TABLE user(" + columns + ");"
-                     "INSERT INTO user VALUES (" + values + ");",
+                     "DROP TABLE user; CREATE TABLE user(" + columns +
+                         ");"
+                         "INSERT INTO user VALUES (" +
+                         values + ");",
                      "INSERT INTO session_attribute VALUES ('alice', 1, 'name', 'Old');");
     WriteFile(stage.db.File("passwd"), "old:trac:0000\n");
 
@@ -184,7 +188,8 @@ TEST(ConvertUsers, FailureLeavesPasswdWithTheEarlierUsersLines) {
   TUserStage stage(TTracTarget::Old, R"sql(
     INSERT INTO user VALUES ('alice', 'Alice', '', 'x', '', '', 'r');
     INSERT INTO user VALUES ('bob', 'Bob', '', 'x', '', '', 'r');
-  )sql", R"sql(
+  )sql",
+                   R"sql(
     CREATE TRIGGER refuse BEFORE INSERT ON permission WHEN NEW.username = 'bob'
     BEGIN SELECT RAISE(ABORT, 'refused by the target'); END;
   )sql");

@@ -16,8 +16,8 @@ std::string Revision(const std::string& name, const std::string& invtime,
 }
 
 std::string TargetPage(const std::string& name, const std::string& version) {
-  return "INSERT INTO wiki (name, version, time, author, text, readonly) VALUES ('" + name +
-         "', " + version + ", 50, 'trac', 'stock', 0);\n";
+  return "INSERT INTO wiki (name, version, time, author, text, readonly) VALUES ('" + name + "', " +
+         version + ", 50, 'trac', 'stock', 0);\n";
 }
 
 }  // namespace
@@ -25,15 +25,14 @@ std::string TargetPage(const std::string& name, const std::string& version) {
 // Versions go on after the highest whole number the target holds for a
 // page, names compared with the letters A to Z folded.
 TEST(ConvertWiki, VersionsContinueAfterTheTargetsHighest) {
-  TStageDatabases db(TTracTarget::Old,
-                     Revision("A", "-100") + Revision("A", "-101") + Revision("B", "-102") +
-                         Revision("Gap", "-103") + Revision("Big", "-104") +
-                         Revision("alpha", "-105") + Revision("BETA", "-106") +
-                         Revision("beta", "-107") + Revision("Nul", "-108"),
-                     TargetPage("A", "1") + TargetPage("A", "2") + TargetPage("A", "3") +
-                         TargetPage("Gap", "12") + TargetPage("Gap", "9") +
-                         TargetPage("Big", "99999") + TargetPage("Big", "100000") +
-                         TargetPage("Alpha", "2") + TargetPage("Nul", "NULL"));
+  TStageDatabases db(
+      TTracTarget::Old,
+      Revision("A", "-100") + Revision("A", "-101") + Revision("B", "-102") +
+          Revision("Gap", "-103") + Revision("Big", "-104") + Revision("alpha", "-105") +
+          Revision("BETA", "-106") + Revision("beta", "-107") + Revision("Nul", "-108"),
+      TargetPage("A", "1") + TargetPage("A", "2") + TargetPage("A", "3") + TargetPage("Gap", "12") +
+          TargetPage("Gap", "9") + TargetPage("Big", "99999") + TargetPage("Big", "100000") +
+          TargetPage("Alpha", "2") + TargetPage("Nul", "NULL"));
   db.context().EarliestTicketTime = "1000";
 
   ConvertWiki(db.context());
@@ -94,14 +93,15 @@ TEST(ConvertWiki, InvtimeLosesOneMinusSignAfterTrimming) {
 
   const TRows rows = db.Target("SELECT time FROM wiki ORDER BY rowid;");
   ASSERT_EQ(rows.size(), std::size(cases));
-  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i][0], cases[i].time) << cases[i].invtime;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(rows[i][0], cases[i].time) << cases[i].invtime;
 }
 
 TEST(ConvertWiki, RevisionsWithoutAuthorAreSkippedAndUseNoVersion) {
-  TStageDatabases db(TTracTarget::Old, Revision("S", "-1", "''") + Revision("S", "-2", "' 	'") +
-                                           Revision("S", "-3", "'bob'") +
-                                           Revision("S", "-4", "NULL") +
-                                           Revision("S", "-5", "' carl'"));
+  TStageDatabases db(TTracTarget::Old,
+                     Revision("S", "-1", "''") + Revision("S", "-2", "' 	'") +
+                         Revision("S", "-3", "'bob'") + Revision("S", "-4", "NULL") +
+                         Revision("S", "-5", "' carl'"));
 
   ConvertWiki(db.context());
 

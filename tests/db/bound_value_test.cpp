@@ -49,7 +49,8 @@ TEST_F(BoundValue, WholeNumbersBindAsIntegers) {
       {"9223372036854775807", "integer 9223372036854775807"},
       {"-9223372036854775808", "integer -9223372036854775808"},
   };
-  for (const auto& [text, stored] : cases) EXPECT_EQ(Insert(TBoundValue::Number(text)), stored) << text;
+  for (const auto& [text, stored] : cases)
+    EXPECT_EQ(Insert(TBoundValue::Number(text)), stored) << text;
 }
 
 TEST_F(BoundValue, OtherTextsFailNamingTheText) {
@@ -65,7 +66,8 @@ TEST_F(BoundValue, OtherTextsFailNamingTheText) {
       {"--5", "'--5' is not a whole number"},
       {"0x10", "'0x10' is not a whole number"},
       {"1e3", "'1e3' is not a whole number"},
-      {"\xEF\xBC\x91\xEF\xBC\x92", "'\xEF\xBC\x91\xEF\xBC\x92' is not a whole number"},  // full-width 12
+      {"\xEF\xBC\x91\xEF\xBC\x92",
+       "'\xEF\xBC\x91\xEF\xBC\x92' is not a whole number"},  // full-width 12
       {"9223372036854775808", "'9223372036854775808' is outside the 64-bit integer range"},
       {"-9223372036854775809", "'-9223372036854775809' is outside the 64-bit integer range"},
       {"99999999999999999999", "'99999999999999999999' is outside the 64-bit integer range"},
@@ -78,8 +80,7 @@ TEST_F(BoundValue, OtherTextsFailNamingTheText) {
 TEST_F(BoundValue, ScaleMultipliesWithinRange) {
   EXPECT_EQ(Insert(TBoundValue::Number("1700000000", 1000000)), "integer 1700000000000000");
   EXPECT_EQ(Insert(TBoundValue::Number("-5", 1000000)), "integer -5000000");
-  EXPECT_EQ(Insert(TBoundValue::Number("9223372036854", 1000000)),
-            "integer 9223372036854000000");
+  EXPECT_EQ(Insert(TBoundValue::Number("9223372036854", 1000000)), "integer 9223372036854000000");
   EXPECT_EQ(Insert(TBoundValue::Number("9223372036855", 1000000)),
             "Error executing SQL \"" + kInsert +
                 "\" : '9223372036855' times 1000000 is outside the 64-bit integer range");

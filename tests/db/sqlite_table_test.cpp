@@ -55,7 +55,9 @@ TEST(SQLiteTable, KindAndTextByDeclaredType) {
       {"varchar(10)", "'abc'", ckText, "abc"},
       {"clob", "'page text'", ckText, "page text"},
       {"TEXT", "'a' || char(0) || 'b'", ckText, "a"},  // text ends at its first zero byte
-      {"BLOB", "X'00FF41'", ckBlob, "\0\xFF" "A"s},
+      {"BLOB", "X'00FF41'", ckBlob,
+       "\0\xFF"
+       "A"s},
       {"BLOB", "X''", 0, ""},
       {"BLOB", "zeroblob(0)", 0, ""},
       {"BLOB", "''", 0, ""},
@@ -74,8 +76,8 @@ TEST(SQLiteTable, KindAndTextByDeclaredType) {
     std::string table = "t";
     table += std::to_string(i);
     const std::string path = dir.File("kinds.db");
-    ExecSql(path, "CREATE TABLE " + table + " (v " + c.declaredType + ");" + "INSERT INTO " + table +
-                      " VALUES (" + c.valueSql + ");");
+    ExecSql(path, "CREATE TABLE " + table + " (v " + c.declaredType + ");" + "INSERT INTO " +
+                      table + " VALUES (" + c.valueSql + ");");
     TSQLiteDatabase db(path);
     const TSQLiteTable result = db.RunQuery("SELECT v FROM " + table + ";");
     ASSERT_EQ(result.RowCount(), 1);
@@ -109,8 +111,9 @@ TEST(SQLiteTable, FirstRowFixesTheKindOfAnUndeclaredColumn) {
 TEST(SQLiteTable, RowsInOrderWithACurrentRow) {
   TTempDir dir;
   const std::string path = dir.File("test.db");
-  ExecSql(path, "CREATE TABLE item (id INTEGER, name TEXT);"
-                "INSERT INTO item VALUES (3, 'c'), (1, 'a'), (2, 'b');");
+  ExecSql(path,
+          "CREATE TABLE item (id INTEGER, name TEXT);"
+          "INSERT INTO item VALUES (3, 'c'), (1, 'a'), (2, 'b');");
   std::optional<TSQLiteTable> kept;
   {
     TSQLiteDatabase db(path);
@@ -145,8 +148,10 @@ TEST(SQLiteTable, EmptyResultIsAtEndWithoutColumns) {
   EXPECT_FALSE(table.NextRow());
   EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnText(0); }), "Table is at End of File");
   // Even a column the table has is unknown without rows.
-  EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnIndex("id"); }), "Field id Not found. Empty dataset");
-  EXPECT_EQ(FailureOf<ESQLiteException>([] { TSQLiteTable().ColumnIndex("x"); }), "Field x Not found. Empty dataset");
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnIndex("id"); }),
+            "Field id Not found. Empty dataset");
+  EXPECT_EQ(FailureOf<ESQLiteException>([] { TSQLiteTable().ColumnIndex("x"); }),
+            "Field x Not found. Empty dataset");
 }
 
 TEST(SQLiteTable, ColumnIndexFoldsOnlyAToZ) {
@@ -161,9 +166,12 @@ TEST(SQLiteTable, ColumnIndexFoldsOnlyAToZ) {
   EXPECT_EQ(table.ColumnIndex("\xC3\x89T\xC3\xA9"), 1);  // T folds, the accented letters do not
   EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnIndex("\xC3\xA9t\xC3\xA9"); }),
             "Field not found in dataset: \xC3\xA9t\xC3\xA9");
-  EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnIndex("x"); }), "Field not found in dataset: x");
-  EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnIndex("nam"); }), "Field not found in dataset: nam");
-  EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnIndex(""); }), "Field not found in dataset: ");
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnIndex("x"); }),
+            "Field not found in dataset: x");
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnIndex("nam"); }),
+            "Field not found in dataset: nam");
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { table.ColumnIndex(""); }),
+            "Field not found in dataset: ");
 }
 
 TEST(FloatText, FifteenSignificantDigitsAndExponentForm) {
