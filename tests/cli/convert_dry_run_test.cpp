@@ -101,13 +101,34 @@ TRuns DryThenReal(const TProject& dryProject, const TProject& realProject,
 
 const char* const kSample = "cvstrac/sample.db";
 
+// Our own project and Trac databases, built once from the repository's SQL.
+std::string OwnFixture(const std::string& sqlFixture) {
+  static TTempDir built;
+  const std::string path = built.File(sqlFixture + ".db");
+  if (!fs::exists(path)) BuildFixture(path, sqlFixture);
+  return path;
+}
+
 }  // namespace
 
+// A whole run of our own project and, where they are at hand, of the real
+// programs' sample (whose custom field labels Trac cannot take as names).
 TEST(ConvertDryRun, SampleRunLeavesEverythingAndLogsAsTheRealRun) {
-  for (const char* target : {"trac/trac-0.11-init.db", "trac/trac-1.6-init.db"}) {
-    SCOPED_TRACE(target);
-    const TProject dry(SharedFixture(kSample), SharedFixture(target));
-    const TProject real(SharedFixture(kSample), SharedFixture(target));
+  struct TCase {
+    std::string source, target;
+    bool realSample;
+  };
+  std::vector<TCase> cases{{OwnFixture("cvstrac-project.sql"), OwnFixture("trac-0.11.sql"), false},
+                           {OwnFixture("cvstrac-project.sql"), OwnFixture("trac-1.6.sql"), false}};
+  if (HaveSharedFixtures()) {
+    for (const char* target : {"trac/trac-0.11-init.db", "trac/trac-1.6-init.db"}) {
+      cases.push_back({SharedFixture(kSample), SharedFixture(target), true});
+    }
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.target);
+    const TProject dry(c.source, c.target);
+    const TProject real(c.source, c.target);
     const TRuns runs = DryThenReal(dry, real, {"--password-file", dry.File("password.txt")});
 
     ASSERT_EQ(runs.real.exitCode, 0) << runs.real.err;
@@ -120,10 +141,10 @@ TEST(ConvertDryRun, SampleRunLeavesEverythingAndLogsAsTheRealRun) {
     EXPECT_NE(ReadFile(real.File("trac.db")), ReadFile(dry.File("trac.db")));
 
     EXPECT_EQ(runs.real.err, "");
-    EXPECT_TRUE(Contains(runs.dry.err,
-                         "  custom fields renamed: 2\n"
-                         "    Found In Build -> Found_In_Build\n"
-                         "    Customer Ref -> Customer_Ref\n"))
+    EXPECT_TRUE(!c.realSample || Contains(runs.dry.err,
+                                          "  custom fields renamed: 2\n"
+                                          "    Found In Build -> Found_In_Build\n"
+                                          "    Customer Ref -> Customer_Ref\n"))
         << runs.dry.err;
     EXPECT_TRUE(EndsWith(runs.dry.err, "\nThe conversion would complete.\n")) << runs.dry.err;
   }
@@ -132,7 +153,7 @@ TEST(ConvertDryRun, SampleRunLeavesEverythingAndLogsAsTheRealRun) {
 // Without --password-file a dry run asks for nothing and reads nothing; a
 // named file it cannot read is refused as in the real run.
 TEST(ConvertDryRun, NeedsNoPasswordButRefusesAnUnreadablePasswordFile) {
-  const TProject project(SharedFixture(kSample), SharedFixture("trac/trac-0.11-init.db"));
+  const TProject project(OwnFixture("cvstrac-project.sql"), OwnFixture("trac-0.11.sql"));
   TTempDir temporary;
   const TFolderState before = StateOf(project.path());
 
@@ -156,8 +177,8 @@ TEST(ConvertDryRun, NeedsNoPasswordButRefusesAnUnreadablePasswordFile) {
 // A target the real run would stop in: the dry run stops at the same place,
 // with the same log and message, exits 1, says where, and changes nothing.
 TEST(ConvertDryRun, RunThatWouldStopExitsOneWithTheSameMessage) {
-  const TProject dry(SharedFixture(kSample), SharedFixture("trac/trac-0.11-init.db"));
-  const TProject real(SharedFixture(kSample), SharedFixture("trac/trac-0.11-init.db"));
+  const TProject dry(OwnFixture("cvstrac-project.sql"), OwnFixture("trac-0.11.sql"));
+  const TProject real(OwnFixture("cvstrac-project.sql"), OwnFixture("trac-0.11.sql"));
   for (const TProject* project : {&dry, &real}) {
     ExecSql(project->File("trac.db"), "DROP TABLE milestone;");
   }
@@ -193,7 +214,7 @@ TEST(ConvertDryRun, MissingDefaultFilesStopAsInTheRealRunAndAreNotCreated) {
   EXPECT_FALSE(tracport.Has("devel.db"));
   EXPECT_FALSE(tracport.Has("trac.db"));
 
-  CopyFile(SharedFixture(kSample), tracport.File("devel.db"));
+  CopyFile(OwnFixture("cvstrac-project.sql"), tracport.File("devel.db"));
   const TProcessResult dry = run({"--dry-run"});
   EXPECT_FALSE(tracport.Has("trac.db"));
   const TProcessResult real = run({});
