@@ -96,7 +96,17 @@ void TForm1::RunClick(void (TForm1::*handler)()) {
   const std::array buttons{Button1, Button2, Button3, Button4};
   QWidget* focused = focusWidget();
   for (QPushButton* button : buttons) button->setEnabled(false);
-  RunEventHandler(this, dialogs_, [this, handler] { (this->*handler)(); });
+  // The diagnostics never flush, and a failure leaves lines behind: the whole
+  // log is in the memo before the failure box or the next command.
+  RunEventHandler(this, dialogs_, [this, handler] {
+    try {
+      (this->*handler)();
+    } catch (...) {
+      log_.Flush();
+      throw;
+    }
+    log_.Flush();
+  });
   for (QPushButton* button : buttons) button->setEnabled(true);
   if (focused != nullptr) focused->setFocus();
 }

@@ -36,7 +36,8 @@ class TForm1 : public QWidget {
 
  private:
   // Runs a handler for a click, with the buttons disabled until it and its
-  // failure box, if any, are done.
+  // failure box, if any, are done. Every line it logged is in the memo
+  // before the box shows.
   void RunClick(void (TForm1::*handler)());
 
   const TConversionSettings settings_;

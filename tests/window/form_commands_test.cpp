@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "convert/run_conversion.h"
 #include "digest/md5.h"
 #include "tests/window/form_fixture.h"
 
@@ -167,4 +168,68 @@ TEST_F(FormTest, DiagnosticOnAMissingFolderFailsAndTheWindowGoesOn) {
   EXPECT_NE(dialogs.failures[0].text.toStdString().find(settings.TargetPath), std::string::npos);
   Click(Form().Button2);
   EXPECT_EQ(dialogs.failures.size(), 2u);
+}
+
+TEST_F(FormTest, AFailingDiagnosticsLinesAreAllShownWhenTheFailureIs) {
+  // Neither database has the table a diagnostic reads, which it logs before
+  // failing on it.
+  ExecSql(settings.SourcePath, "CREATE TABLE other (a);");
+  ExecSql(settings.TargetPath, "CREATE TABLE other (a);");
+  const struct {
+    int button;
+    const char* lastLine;
+  } cases[] = {
+      {2, "Ticket output table not found"},
+      {3, "ticket input table not found"},
+  };
+  std::vector<std::string> shownAtFailure;
+  dialogs.onFailure = [&] { shownAtFailure = LogLines(); };
+  QPushButton* const buttons[] = {nullptr, Form().Button1, Form().Button2, Form().Button3,
+                                  Form().Button4};
+  for (const auto& c : cases) {
+    // The md5 test just before, so the window has painted a moment ago and
+    // would not show the next line on its own yet.
+    Click(Form().Button4);
+    std::vector<std::string> expected = LogLines();
+    expected.push_back(c.lastLine);
+    Click(buttons[c.button]);
+    EXPECT_EQ(shownAtFailure, expected) << c.lastLine;
+  }
+  EXPECT_EQ(dialogs.failures.size(), 2u);
+}
+
+TEST_F(FormTest, AFailingConversionShowsEveryLineBeforeTheFailure) {
+  // The target refuses the wiki, the run's last step: the steps before have
+  // logged what they stored.
+  const char* const refuseWiki =
+      "CREATE TRIGGER refuse_wiki BEFORE INSERT ON wiki "
+      "BEGIN SELECT RAISE(ABORT, 'refused by the target'); END;";
+  BuildSampleDatabases();
+  ExecSql(settings.TargetPath, refuseWiki);
+
+  // The same run, logged directly, on copies in a folder of their own.
+  const TTempDir other;
+  TConversionSettings direct = settings;
+  direct.SourcePath = other.File("devel.db");
+  direct.TargetPath = other.File("trac.db");
+  direct.InitialPassword = "secret";
+  BuildFixture(direct.SourcePath, "cvstrac-project.sql");
+  BuildFixture(direct.TargetPath, "trac-0.11.sql");
+  ExecSql(direct.TargetPath, refuseWiki);
+  TRecordingLog directLog;
+  {
+    TCurrentFolder folder(other.path());
+    EXPECT_THROW(RunConversion(directLog, direct), std::exception);
+  }
+  ASSERT_GT(directLog.lines.size(), 10u);
+
+  TCurrentFolder folder(dir.path());
+  std::vector<std::string> shownAtFailure;
+  dialogs.onFailure = [&] { shownAtFailure = LogLines(); };
+  dialogs.passwordAnswers.push_back("secret");
+  Click(Form().Button1);
+  ASSERT_EQ(dialogs.failures.size(), 1u);
+  EXPECT_NE(dialogs.failures[0].text.toStdString().find("refused by the target"), std::string::npos)
+      << dialogs.failures[0].text.toStdString();
+  EXPECT_EQ(shownAtFailure, directLog.lines);
 }

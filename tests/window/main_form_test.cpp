@@ -94,9 +94,11 @@ TEST_F(FormTest, TypedTextStaysAmongAppendedLines) {
   TForm1& form = Form();
   TMemoLog log(form.Memo1);
   log.Append("first");
+  log.Flush();
   form.Memo1->moveCursor(QTextCursor::End);
   QTest::keyClicks(form.Memo1, " typed");
   log.Append("second");
+  log.Flush();
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"first typed", "second"}));
 }
 
@@ -104,6 +106,7 @@ TEST_F(FormTest, KeysScrollTheLogAndANewLineComesIntoView) {
   TForm1& form = Form();
   TMemoLog log(form.Memo1);
   for (int i = 1; i <= 300; ++i) log.Append("line " + std::to_string(i));
+  log.Flush();
   QScrollBar* scroll = form.Memo1->verticalScrollBar();
   ASSERT_GT(scroll->maximum(), 0);
   EXPECT_EQ(scroll->value(), scroll->maximum());
@@ -112,6 +115,7 @@ TEST_F(FormTest, KeysScrollTheLogAndANewLineComesIntoView) {
   QTest::keyClick(form.Memo1, Qt::Key_Home, Qt::ControlModifier);
   EXPECT_EQ(scroll->value(), 0);
   log.Append("newest");
+  log.Flush();
   QCoreApplication::processEvents();
   EXPECT_EQ(scroll->value(), scroll->maximum());
   const QTextCursor newest(form.Memo1->document()->lastBlock());

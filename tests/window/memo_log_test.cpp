@@ -1,0 +1,41 @@
+// How the window's log shows what a command logs: every line, in order, also
+// when lines wait to be shown together.
+
+#include <QScrollBar>
+#include <QTextCursor>
+#include <chrono>
+#include <thread>
+
+#include "tests/window/form_fixture.h"
+
+TEST_F(FormTest, FlushedLinesReadBackOneToALineInOrderWithTheLastInView) {
+  TForm1& form = Form();
+  TMemoLog log(form.Memo1);
+  std::vector<std::string> lines{"first", "",
+                                 "Wert gr\xC3\xB6\xC3\x9F"
+                                 "er als erwartet: \xC3\xBC",
+                                 "  indented\tand tabbed", ""};
+  for (int i = 1; i <= 1000; ++i) lines.push_back("line " + std::to_string(i));
+  // Flushes at odd places, so groups end part way through a paragraph.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    log.Append(lines[i]);
+    if (i == 2 || i == 3 || i == 500) log.Flush();
+  }
+  log.Flush();
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(LogLines(), lines);
+  QTextCursor end(form.Memo1->document());
+  end.movePosition(QTextCursor::End);
+  EXPECT_TRUE(form.Memo1->viewport()->rect().contains(form.Memo1->cursorRect(end)));
+}
+
+TEST_F(FormTest, LinesThatAreNeverFlushedShowByTheNextPaint) {
+  TMemoLog log(Form().Memo1);
+  log.Append("a");
+  log.Append("b");
+  // Longer than the window waits between paints.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  log.Append("c");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"a", "b", "c"}));
+}
