@@ -4,18 +4,25 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QString>
+#include <QTextCursor>
+#include <QTimer>
 
 namespace {
 
 constexpr qint64 kPaintIntervalMs = 40;
 
-// Each paragraph costs the memo about as much as a few hundred characters,
-// while a paragraph of many lines is laid out whole whenever any of it shows:
-// a handful of lines each measured fastest.
-constexpr int kLinesPerParagraph = 8;
+// A paragraph costs the memo about as much as a few hundred characters, while
+// one of many lines is laid out whole whenever any of it shows: sixteen lines
+// measured fastest.
+constexpr int kLinesPerParagraph = 16;
 
 // U+2028 in UTF-8: a line break inside a paragraph, read back as '\n'.
 constexpr char kLineBreak[] = "\xE2\x80\xA8";
+
+void ScrollToEnd(QPlainTextEdit* memo) {
+  QScrollBar* scroll = memo->verticalScrollBar();
+  scroll->setValue(scroll->maximum());
+}
 
 }  // namespace
 
@@ -33,16 +40,24 @@ void TMemoLog::Flush() {
 
 void TMemoLog::ShowWaiting() {
   if (waitingLines_ == 0) return;
-  memo_->appendPlainText(QString::fromStdString(waiting_));
+  QTextCursor end(memo_->document());
+  end.movePosition(QTextCursor::End);
+  end.beginEditBlock();
+  if (!memo_->document()->isEmpty()) end.insertBlock();
+  end.insertText(QString::fromStdString(waiting_));
+  end.endEditBlock();
   waiting_.clear();
   waitingLines_ = 0;
-  QScrollBar* scroll = memo_->verticalScrollBar();
-  scroll->setValue(scroll->maximum());
+  // Scrolling lays out the lines that come into view: done once before the
+  // window next paints rather than for every group, also when the command
+  // ends without another paint of its own.
+  QTimer::singleShot(0, memo_, [memo = memo_] { ScrollToEnd(memo); });
 }
 
 void TMemoLog::LetWindowPaint() {
   if (sincePaint_.isValid() && sincePaint_.elapsed() < kPaintIntervalMs) return;
   ShowWaiting();
+  ScrollToEnd(memo_);
   // Paint and window-system events only: clicks and keys stay queued, so no
   // other command can start inside this one.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

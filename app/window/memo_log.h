@@ -15,9 +15,10 @@ class QPlainTextEdit;
 // A run logs hundreds of thousands of lines, and the memo's cost is per edit
 // and per paragraph rather than per character: lines wait and go into the
 // memo as one edit at Flush() and before each paint (so a command that never
-// flushes still shows its progress), a few lines to a paragraph with a line
-// break between them. The memo's text reads back one line per logged line all
-// the same. The memo is never cleared or read back.
+// flushes still shows its progress), several lines to a paragraph with a line
+// break between them; the memo's text reads back one line per logged line
+// all the same. The memo scrolls to its end before it next paints. The memo
+// is never cleared or read back.
 class TMemoLog : public TLog {
  public:
   explicit TMemoLog(QPlainTextEdit* memo) : memo_(memo) {}

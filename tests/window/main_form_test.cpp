@@ -107,6 +107,7 @@ TEST_F(FormTest, KeysScrollTheLogAndANewLineComesIntoView) {
   TMemoLog log(form.Memo1);
   for (int i = 1; i <= 300; ++i) log.Append("line " + std::to_string(i));
   log.Flush();
+  QCoreApplication::processEvents();
   QScrollBar* scroll = form.Memo1->verticalScrollBar();
   ASSERT_GT(scroll->maximum(), 0);
   EXPECT_EQ(scroll->value(), scroll->maximum());
