@@ -41,8 +41,9 @@ void TMemoLog::Flush() {
 void TMemoLog::ShowWaiting() {
   if (waitingLines_ == 0) return;
   QTextCursor end(memo_->document());
-  end.movePosition(QTextCursor::End);
+  // Inside the edit block the move does not lay out the last paragraph.
   end.beginEditBlock();
+  end.movePosition(QTextCursor::End);
   if (!memo_->document()->isEmpty()) end.insertBlock();
   end.insertText(QString::fromStdString(waiting_));
   end.endEditBlock();
