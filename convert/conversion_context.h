@@ -48,7 +48,7 @@ class TConversionContext {
   // values as UTF-8; the target holds UTF-8 already and is read and written
   // directly.
   TSourceRows SourceQuery(const std::string& sql) {
-    return TSourceRows(source_->RunQuery(sql), decoder_, summary.legacyTexts);
+    return TSourceRows(source_->OpenCursor(sql), decoder_, summary.legacyTexts);
   }
   bool SourceHasTable(const std::string& name) { return source_->HasTable(name); }
   TSQLiteDatabase& Target() { return *target_; }

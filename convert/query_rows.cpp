@@ -2,12 +2,13 @@
 
 #include <utility>
 
-TQueryRows::TQueryRows(TSQLiteTable rows, const TTextDecoder* decoder, int* legacyTexts)
+TQueryRows::TQueryRows(std::unique_ptr<TRowReader> rows, const TTextDecoder* decoder,
+                       int* legacyTexts)
     : rows_(std::move(rows)), decoder_(decoder), legacyTexts_(legacyTexts) {}
 
 bool TQueryRows::NextRow() {
   for (TColumnState& column : columns_) column.text.reset();
-  return rows_.NextRow();
+  return rows_->NextRow();
 }
 
 TColumn TQueryRows::Column(const std::string& name) {
@@ -21,7 +22,7 @@ void TQueryRows::LookUpColumns() {
 }
 
 int TQueryRows::Position(TColumnState& column) const {
-  if (!column.position) column.position = rows_.ColumnIndex(column.name);
+  if (!column.position) column.position = rows_->ColumnIndex(column.name);
   return *column.position;
 }
 
@@ -29,7 +30,7 @@ const std::string& TQueryRows::Text(TColumn handle) {
   TColumnState& column = columns_.at(handle.index_);
   if (!column.text) {
     // Each value is decoded, and counted, once per row however often it is read.
-    std::string text = rows_.ColumnText(Position(column));
+    std::string text = rows_->ColumnText(Position(column));
     if (decoder_ != nullptr && decoder_->MakeUtf8(text)) ++*legacyTexts_;
     column.text = std::move(text);
   }

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "convert/text_decoder.h"
+#include "db/sqlite_cursor.h"
 #include "db/sqlite_table.h"
 
 // A column of a TQueryRows, handed out by its Column().
@@ -21,7 +23,7 @@ class TColumn {
 };
 
 // The rows of one query as the stages read them: values by named column, as
-// text. Owns the query's result.
+// text. Owns the query's result, or its cursor.
 //
 // Columns are named once, through Column(), and looked up by that name the
 // first time a row is read from them, so a missing column stops the run at
@@ -29,8 +31,8 @@ class TColumn {
 // column before it converts anything calls LookUpColumns() instead.
 class TQueryRows {
  public:
-  int RowCount() const { return rows_.RowCount(); }
-  bool AtEnd() const { return rows_.AtEnd(); }
+  int RowCount() const { return rows_->RowCount(); }
+  bool AtEnd() const { return rows_->AtEnd(); }
   bool NextRow();
 
   // The column of that name (letters A to Z without case), not looked up yet.
@@ -46,7 +48,7 @@ class TQueryRows {
  protected:
   // With a decoder every text is turned into UTF-8 and, when that changed
   // it, counted in `legacyTexts`; both must outlive the rows.
-  TQueryRows(TSQLiteTable rows, const TTextDecoder* decoder, int* legacyTexts);
+  TQueryRows(std::unique_ptr<TRowReader> rows, const TTextDecoder* decoder, int* legacyTexts);
 
  private:
   struct TColumnState {
@@ -57,22 +59,24 @@ class TQueryRows {
 
   int Position(TColumnState& column) const;
 
-  TSQLiteTable rows_;
+  std::unique_ptr<TRowReader> rows_;
   const TTextDecoder* decoder_;
   int* legacyTexts_;
   std::deque<TColumnState> columns_;  // a deque keeps the texts in place as columns are added
 };
 
 // Rows of the source: every value comes out as UTF-8, turned so by the run's
-// decoder; the raw bytes are not reachable from here.
+// decoder; the raw bytes are not reachable from here. The rows are stepped
+// as they are read, so a source table of any size takes little memory.
 class TSourceRows : public TQueryRows {
  public:
-  TSourceRows(TSQLiteTable rows, const TTextDecoder& decoder, int& legacyTexts)
-      : TQueryRows(std::move(rows), &decoder, &legacyTexts) {}
+  TSourceRows(TSQLiteCursor rows, const TTextDecoder& decoder, int& legacyTexts)
+      : TQueryRows(std::make_unique<TSQLiteCursor>(std::move(rows)), &decoder, &legacyTexts) {}
 };
 
 // Rows of the target, which holds UTF-8 already: values come out as stored.
 class TTargetRows : public TQueryRows {
  public:
-  explicit TTargetRows(TSQLiteTable rows) : TQueryRows(std::move(rows), nullptr, nullptr) {}
+  explicit TTargetRows(TSQLiteTable rows)
+      : TQueryRows(std::make_unique<TSQLiteTable>(std::move(rows)), nullptr, nullptr) {}
 };

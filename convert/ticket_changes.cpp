@@ -236,7 +236,7 @@ void ConvertTicketChanges(TConversionContext& context) {
   const std::int64_t timeScale = context.targetSchema.TimeScale();
   TChangeTimes times;
   // Row numbers count every source row, the dropped ones too.
-  for (int row = 1; row <= changes.RowCount(); ++row, changes.NextRow()) {
+  for (int row = 1; !changes.AtEnd(); ++row, changes.NextRow()) {
     const TChange change = ReadChange(changes, columns, context);
     if (change.field.empty()) continue;
     context.log.Append(std::to_string(row) + " " + change.tn + " " + change.user + " " +

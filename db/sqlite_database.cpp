@@ -6,60 +6,9 @@
 
 #include "db/ascii_case.h"
 #include "db/sqlite_exception.h"
+#include "db/sqlite_statement.h"
 
 namespace {
-
-struct TStatementFinalizer {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using TStatement = std::unique_ptr<sqlite3_stmt, TStatementFinalizer>;
-
-std::string Reason(sqlite3* db) {
-  return sqlite3_errcode(db) != 0 ? sqlite3_errmsg(db) : "No message";
-}
-
-[[noreturn]] void Fail(sqlite3* db, const std::string& context, const std::string& sql) {
-  throw ESQLiteException::ForStatement(context, sql, Reason(db));
-}
-
-// The first statement of `sql`, prepared.
-TStatement PrepareOnly(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(raw);
-    Fail(db, "Error executing SQL", sql);
-  }
-  TStatement statement(raw);
-  if (!statement) Fail(db, "Could not prepare SQL statement", sql);
-  return statement;
-}
-
-// Binds `values` in placeholder order. Texts are not copied: the caller's
-// values outlive the statement's use, and the bindings are cleared after it.
-void Bind(sqlite3* db, sqlite3_stmt* raw, const std::string& sql,
-          const std::vector<TBoundValue>& values) {
-  int index = 1;
-  for (const TBoundValue& value : values) {
-    int rc = SQLITE_OK;
-    if (value.kind() == TBoundValue::Kind::Text) {
-      rc = sqlite3_bind_text(raw, index, value.text().data(), static_cast<int>(value.text().size()),
-                             SQLITE_STATIC);
-    } else {
-      const std::int64_t number = value.kind() == TBoundValue::Kind::Integer
-                                      ? value.integer()
-                                      : ParseNumericPosition(value.text(), sql, value.scale());
-      rc = sqlite3_bind_int64(raw, index, number);
-    }
-    if (rc != SQLITE_OK) Fail(db, "Error executing SQL", sql);
-    ++index;
-  }
-}
-
-TStatement Prepare(sqlite3* db, const std::string& sql, const std::vector<TBoundValue>& values) {
-  TStatement statement = PrepareOnly(db, sql);
-  Bind(db, statement.get(), sql, values);
-  return statement;
-}
 
 // Makes a kept statement ready for its next use, whichever way this one ends.
 class TStatementUse {
@@ -79,51 +28,6 @@ class TStatementUse {
 // Texts that run once (a run's own statements come back by the thousand)
 // are not worth keeping beyond this many.
 constexpr std::size_t kMaxPrepared = 64;
-
-// The kind of a result column: by its declared type, else by the storage
-// class of its value in the first row.
-TColumnKind KindOfColumn(sqlite3_stmt* statement, int column) {
-  const char* declared = sqlite3_column_decltype(statement, column);
-  if (declared == nullptr) {
-    switch (sqlite3_column_type(statement, column)) {
-      case SQLITE_INTEGER:
-        return ckInteger;
-      case SQLITE_FLOAT:
-        return ckFloat;
-      case SQLITE_TEXT:
-        return ckText;
-      case SQLITE_BLOB:
-        return ckBlob;
-      default:
-        return ckNone;
-    }
-  }
-  const std::string type = declared;
-  if (type == "INTEGER" || type == "BOOLEAN") return ckInteger;
-  if (type == "NUMERIC" || type == "FLOAT" || type == "DOUBLE" || type == "REAL") return ckFloat;
-  if (type == "BLOB") return ckBlob;
-  return ckText;
-}
-
-TSQLiteTable::TValue ReadValue(sqlite3_stmt* statement, int column, TColumnKind kind) {
-  if (sqlite3_column_type(statement, column) == SQLITE_NULL) return {};
-  switch (kind) {
-    case ckInteger:
-      return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
-    case ckFloat:
-      return sqlite3_column_double(statement, column);
-    case ckBlob: {
-      const void* bytes = sqlite3_column_blob(statement, column);
-      const int size = sqlite3_column_bytes(statement, column);
-      if (size == 0) return {};
-      return std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
-    }
-    default: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-      return text ? std::string(text, std::strlen(text)) : std::string();
-    }
-  }
-}
 
 }  // namespace
 
@@ -216,38 +120,20 @@ void TSQLiteDatabase::RunStatement(const std::string& sql, const std::vector<TBo
 
 TSQLiteTable TSQLiteDatabase::RunQuery(const std::string& sql,
                                        const std::vector<TBoundValue>& values) {
-  sqlite3* db = handle_.get();
-  TStatement statement = Prepare(db, sql, values);
-  sqlite3_stmt* raw = statement.get();
-
-  std::vector<std::string> names;
-  std::vector<TColumnKind> kinds;
+  TSQLiteCursor cursor(handle_.get(), sql, values);
   std::vector<std::vector<TSQLiteTable::TValue>> rows;
-  for (;;) {
-    const int rc = sqlite3_step(raw);
-    if (rc == SQLITE_DONE) break;
-    if (rc == SQLITE_BUSY) {
-      throw ESQLiteException::ForStatement("Could not prepare SQL statement", sql,
-                                           "SQLite is Busy");
-    }
-    if (rc != SQLITE_ROW) Fail(db, "Could not retrieve data", sql);
-
-    const int columnCount = sqlite3_column_count(raw);
-    if (rows.empty()) {
-      for (int column = 0; column < columnCount; ++column) {
-        const char* name = sqlite3_column_name(raw, column);
-        names.emplace_back(name ? name : "");
-        kinds.push_back(KindOfColumn(raw, column));
-      }
-    }
+  const int columnCount = static_cast<int>(cursor.ColumnNames().size());
+  for (; !cursor.AtEnd(); cursor.NextRow()) {
     std::vector<TSQLiteTable::TValue> row;
     row.reserve(static_cast<std::size_t>(columnCount));
-    for (int column = 0; column < columnCount; ++column) {
-      row.push_back(ReadValue(raw, column, kinds[static_cast<std::size_t>(column)]));
-    }
+    for (int column = 0; column < columnCount; ++column) row.push_back(cursor.Value(column));
     rows.push_back(std::move(row));
   }
-  return TSQLiteTable(std::move(names), std::move(kinds), std::move(rows));
+  return TSQLiteTable(cursor.ColumnNames(), cursor.ColumnKinds(), std::move(rows));
+}
+
+TSQLiteCursor TSQLiteDatabase::OpenCursor(const std::string& sql) {
+  return TSQLiteCursor(handle_.get(), sql, {});
 }
 
 bool TSQLiteDatabase::HasTable(const std::string& name) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/bound_value.h"
+#include "db/sqlite_cursor.h"
 #include "db/sqlite_table.h"
 
 struct sqlite3;
@@ -39,6 +40,9 @@ class TSQLiteDatabase {
   void RunStatement(const std::string& sql, const std::vector<TBoundValue>& values = {});
   // Runs a query and returns all of its rows.
   TSQLiteTable RunQuery(const std::string& sql, const std::vector<TBoundValue>& values = {});
+  // Runs a query whose rows are read one at a time, however many there are.
+  // The cursor must be gone before the connection closes.
+  TSQLiteCursor OpenCursor(const std::string& sql);
   // Whether a table (not a view) of that name exists, letters A to Z without case.
   bool HasTable(const std::string& name);
 

@@ -22,11 +22,13 @@ bool TSQLiteTable::NextRow() {
 }
 
 int TSQLiteTable::ColumnIndex(const std::string& name) const {
-  if (columnNames_.empty() && rows_.empty()) {
-    throw ESQLiteException("Field " + name + " Not found. Empty dataset");
-  }
-  for (std::size_t i = 0; i < columnNames_.size(); ++i) {
-    if (AsciiEqualNoCase(columnNames_[i], name)) return static_cast<int>(i);
+  return ColumnPosition(columnNames_, name);
+}
+
+int ColumnPosition(const std::vector<std::string>& names, const std::string& name) {
+  if (names.empty()) throw ESQLiteException("Field " + name + " Not found. Empty dataset");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (AsciiEqualNoCase(names[i], name)) return static_cast<int>(i);
   }
   throw ESQLiteException("Field not found in dataset: " + name);
 }
@@ -46,7 +48,10 @@ const TSQLiteTable::TValue& ValueAt(const std::vector<std::vector<TSQLiteTable::
 
 std::string TSQLiteTable::ColumnText(int column) const {
   if (AtEnd()) throw ESQLiteException("Table is at End of File");
-  const TValue& value = ValueAt(rows_, currentRow_, column);
+  return ValueText(ValueAt(rows_, currentRow_, column));
+}
+
+std::string ValueText(const TSQLiteTable::TValue& value) {
   if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
   if (const auto* real = std::get_if<double>(&value)) return FloatText(*real);
   if (const auto* bytes = std::get_if<std::string>(&value)) return *bytes;

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "db/sqlite_database.h"
 #include "db/sqlite_exception.h"
 
 namespace {
@@ -20,16 +21,25 @@ static_assert(!std::is_constructible_v<TSourceRows, TSQLiteTable>);
 
 // name, note (NULL in the second row), count; the note of the first row is
 // Windows-1252, the name of the second UTF-8 already.
-TSQLiteTable Sample() {
-  return TSQLiteTable({"name", "note", "count"}, {ckText, ckText, ckInteger},
-                      {{std::string("caf\xE9"), std::string("na\xEFve"), std::int64_t{42}},
-                       {std::string("caf\xC3\xA9"), std::monostate(), std::int64_t{7}}});
+const char* const kSampleQuery = "SELECT * FROM sample ORDER BY rowid;";
+
+std::unique_ptr<TSQLiteDatabase> SampleDatabase() {
+  std::unique_ptr<TSQLiteDatabase> db = TSQLiteDatabase::InMemory();
+  db->RunStatement("CREATE TABLE sample (name TEXT, note TEXT, count INTEGER);");
+  db->RunStatement(
+      "INSERT INTO sample VALUES (CAST(X'636166E9' AS TEXT), "
+      "CAST(X'6E61EF7665' AS TEXT), 42);");
+  db->RunStatement("INSERT INTO sample VALUES (CAST(X'636166C3A9' AS TEXT), NULL, 7);");
+  return db;
 }
+
+TSQLiteTable Sample() { return SampleDatabase()->RunQuery(kSampleQuery); }
 
 TEST(SourceRows, ValuesComeDecodedAndEachChangedValueCountsOnce) {
   const TTextDecoder decoder;
   int legacyTexts = 0;
-  TSourceRows rows(Sample(), decoder, legacyTexts);
+  const std::unique_ptr<TSQLiteDatabase> db = SampleDatabase();
+  TSourceRows rows(db->OpenCursor(kSampleQuery), decoder, legacyTexts);
   const TColumn name = rows.Column("NAME");
   const TColumn note = rows.Column("note");
   const TColumn count = rows.Column("count");
@@ -61,7 +71,8 @@ TEST(TargetRows, ValuesComeAsStored) {
 TEST(SourceRows, MissingColumnFailsWhenFirstReadOrLookedUp) {
   const TTextDecoder decoder;
   int legacyTexts = 0;
-  TSourceRows rows(Sample(), decoder, legacyTexts);
+  const std::unique_ptr<TSQLiteDatabase> db = SampleDatabase();
+  TSourceRows rows(db->OpenCursor(kSampleQuery), decoder, legacyTexts);
   const TColumn name = rows.Column("name");
   const TColumn missing = rows.Column("color");
   EXPECT_EQ(rows.Text(name), "caf\xC3\xA9");
@@ -72,12 +83,12 @@ TEST(SourceRows, MissingColumnFailsWhenFirstReadOrLookedUp) {
     EXPECT_STREQ(e.what(), "Field not found in dataset: color");
   }
 
-  TSourceRows ahead(Sample(), decoder, legacyTexts);
+  TSourceRows ahead(db->OpenCursor(kSampleQuery), decoder, legacyTexts);
   ahead.Column("name");
   ahead.Column("color");
   EXPECT_THROW(ahead.LookUpColumns(), ESQLiteException);
 
-  TSourceRows empty(TSQLiteTable(), decoder, legacyTexts);
+  TSourceRows empty(db->OpenCursor("SELECT * FROM sample WHERE 0;"), decoder, legacyTexts);
   empty.Column("color");
   EXPECT_NO_THROW(empty.LookUpColumns());
   EXPECT_EQ(legacyTexts, 1);
