@@ -4,11 +4,10 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "convert/change_times.h"
 #include "convert/conversion_context.h"
 #include "convert/conversion_error.h"
 #include "convert/enums.h"
@@ -59,105 +58,6 @@ std::string SecondAfter(const std::string& chngtime) {
   }
   return std::to_string(*seconds + 1);
 }
-
-// Trac keeps one change of a field of a ticket at one time (UNIQUE), and
-// shows the changes of one ticket at one time as one edit by the author of
-// the first. CVSTrac counts whole seconds, so edits of one ticket can share a
-// second. Each edit (the changes of one author to one ticket at one source
-// time) gets times of its own: first its source time, unless another author
-// holds that already, then the next time that nobody holds. A field the edit
-// changes once more takes the edit's next time, moved on the same way. The
-// run writes every row of ticket_change itself, so the times it gave are all
-// there is to avoid. Each look-up is a hash probe, and the search for a time
-// nobody holds skips the held ones through path-compressed links, so a change
-// costs constant time however many share a second.
-class TChangeTimes {
- public:
-  std::int64_t Place(std::int64_t ticket, std::int64_t time, const std::string& author,
-                     const std::string& field) {
-    const int authorId = Id(authors_, author);
-    const int fieldId = Id(fields_, field);
-    TEdit& edit = edits_[{ticket, time, authorId}];
-    if (edit.times.empty()) {
-      const auto holder = holders_.find({ticket, time});
-      const bool free = holder == holders_.end() || holder->second == authorId;
-      edit.times.push_back(free ? time : NextUnheld(ticket, time));
-      Hold(ticket, edit.times.back(), authorId);
-    }
-    std::size_t& next = edit.nextTime[fieldId];
-    for (;; ++next) {
-      if (next == edit.times.size()) {
-        edit.times.push_back(NextUnheld(ticket, After(edit.times.back())));
-        Hold(ticket, edit.times.back(), authorId);
-      }
-      if (taken_.insert({ticket, edit.times[next], fieldId}).second) return edit.times[next++];
-    }
-  }
-
- private:
-  struct TKey {
-    std::int64_t ticket, time, id;
-    bool operator==(const TKey&) const = default;
-  };
-  struct TKeyHash {
-    std::size_t operator()(const TKey& key) const {
-      std::size_t hash = std::hash<std::int64_t>()(key.ticket);
-      for (std::int64_t part : {key.time, key.id}) {
-        hash ^= std::hash<std::int64_t>()(part) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
-      }
-      return hash;
-    }
-  };
-  struct TPairHash {
-    std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& key) const {
-      return TKeyHash()({key.first, key.second, 0});
-    }
-  };
-  struct TEdit {
-    std::vector<std::int64_t> times;                // the edit's times, in order
-    std::unordered_map<int, std::size_t> nextTime;  // per field: index into times
-  };
-
-  static int Id(std::unordered_map<std::string, int>& ids, const std::string& text) {
-    return ids.try_emplace(text, static_cast<int>(ids.size())).first->second;
-  }
-
-  static std::int64_t After(std::int64_t time) {
-    if (time == std::numeric_limits<std::int64_t>::max()) {
-      throw ESQLiteException::ForStatement("Error executing SQL", kInsertChange,
-                                           "no free time after " + std::to_string(time));
-    }
-    return time + 1;
-  }
-
-  void Hold(std::int64_t ticket, std::int64_t time, int author) {
-    holders_.insert({{ticket, time}, author});
-  }
-
-  // The first time at or after `time` that no edit of the ticket holds.
-  std::int64_t NextUnheld(std::int64_t ticket, std::int64_t time) {
-    std::int64_t found = time;
-    while (holders_.count({ticket, found}) != 0) {
-      const auto link = skip_.find({ticket, found});
-      found = link != skip_.end() ? link->second : After(found);
-    }
-    // Every held time passed on the way now points at the free one.
-    for (std::int64_t at = time; at != found;) {
-      const auto [link, isNew] = skip_.try_emplace({ticket, at}, found);
-      const std::int64_t next = isNew ? at + 1 : link->second;
-      link->second = found;
-      at = next;
-    }
-    return found;
-  }
-
-  std::unordered_map<std::string, int> authors_;
-  std::unordered_map<std::string, int> fields_;
-  std::unordered_map<TKey, TEdit, TKeyHash> edits_;  // by ticket, source time, author
-  std::unordered_map<std::pair<std::int64_t, std::int64_t>, int, TPairHash> holders_;
-  std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::int64_t, TPairHash> skip_;
-  std::unordered_set<TKey, TKeyHash> taken_;  // ticket, time, field
-};
 
 // One source change as the target stores it.
 struct TChange {
@@ -234,7 +134,7 @@ void ConvertTicketChanges(TConversionContext& context) {
   const TChangeColumns columns = ChangeColumns(changes);
   changes.LookUpColumns();
   const std::int64_t timeScale = context.targetSchema.TimeScale();
-  TChangeTimes times;
+  TChangeTimes times(kInsertChange);
   // Row numbers count every source row, the dropped ones too.
   for (int row = 1; !changes.AtEnd(); ++row, changes.NextRow()) {
     const TChange change = ReadChange(changes, columns, context);
