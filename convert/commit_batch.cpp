@@ -19,12 +19,15 @@ void TCommitBatch::Append(const std::string& line) {
   }
 }
 
+void TCommitBatch::OpenBatch() {
+  if (target_->InTransaction()) return;
+  target_->OpenTransaction();
+  unitsInBatch_ = 0;
+  batchStart_ = std::chrono::steady_clock::now();
+}
+
 void TCommitBatch::BeginUnit() {
-  if (!target_->InTransaction()) {
-    target_->OpenTransaction();
-    unitsInBatch_ = 0;
-    batchStart_ = std::chrono::steady_clock::now();
-  }
+  OpenBatch();
   target_->RunStatement(kBeginUnit);
   ++unitDepth_;
 }
@@ -32,8 +35,34 @@ void TCommitBatch::BeginUnit() {
 void TCommitBatch::EndUnit() {
   target_->RunStatement(kEndUnit);
   --unitDepth_;
+  UnitDone();
+}
+
+void TCommitBatch::UnitDone() {
   ++unitsInBatch_;
   if (unitDepth_ == 0 && (stepDepth_ == 0 || Full())) Commit();
+}
+
+void TCommitBatch::RunStatementUnit(const std::string& sql,
+                                    const std::vector<TBoundValue>& values) {
+  if (unitDepth_ > 0) {  // part of the unit around it
+    target_->RunStatement(sql, values);
+    return;
+  }
+  OpenBatch();
+  try {
+    target_->RunStatement(sql, values);
+  } catch (...) {
+    if (!target_->TransactionActive()) {
+      // SQLite ended the whole transaction itself (a full disk, an I/O
+      // error): the batch is lost, and so are the lines that report it.
+      DropBatch();
+    } else if (stepDepth_ == 0) {
+      Commit();
+    }
+    throw;
+  }
+  UnitDone();
 }
 
 // The unit's statements are undone; the units before it stay in the batch,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "convert/log.h"
+#include "db/bound_value.h"
 
 class TSQLiteDatabase;
 
@@ -47,6 +48,10 @@ class TCommitBatch : public TLog {
     EndStep();
   }
 
+  // A unit of one statement. SQLite undoes a failing statement by itself and
+  // keeps the transaction, so no savepoint is needed around it.
+  void RunStatementUnit(const std::string& sql, const std::vector<TBoundValue>& values);
+
   template <typename Body>
   void RunUnit(Body&& body) {
     BeginUnit();
@@ -60,9 +65,11 @@ class TCommitBatch : public TLog {
   }
 
  private:
+  void OpenBatch();
   void BeginUnit();
   void EndUnit();
   void AbandonUnit();
+  void UnitDone();
   void EndStep();
   bool Full() const;
   void Commit();

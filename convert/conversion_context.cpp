@@ -38,5 +38,5 @@ void TConversionContext::CloseDatabases() noexcept {
 }
 
 void TConversionContext::RunUnit(const std::string& sql, const std::vector<TBoundValue>& values) {
-  InUnit([&] { Target().RunStatement(sql, values); });
+  batch_.RunStatementUnit(sql, values);
 }

@@ -112,16 +112,14 @@ TChange ReadChange(TSourceRows& changes, const TChangeColumns& columns,
 
 void WriteChange(TConversionContext& context, const TChange& change, std::int64_t timeScale,
                  TChangeTimes& times) {
-  context.InUnit([&] {
-    const std::int64_t ticket = ParseNumericPosition(change.tn, kInsertChange);
-    const std::int64_t sourceTime = ParseNumericPosition(change.time, kInsertChange, timeScale);
-    const std::int64_t time = times.Place(ticket, sourceTime, change.user, change.field);
-    if (time != sourceTime) ++context.summary.movedChangeTimes;
-    context.Target().RunStatement(
-        kInsertChange, {TBoundValue::Integer(ticket), TBoundValue::Integer(time),
-                        TBoundValue::Text(change.user), TBoundValue::Text(change.field),
-                        TBoundValue::Text(change.oldval), TBoundValue::Text(change.newval)});
-  });
+  const std::int64_t ticket = ParseNumericPosition(change.tn, kInsertChange);
+  const std::int64_t sourceTime = ParseNumericPosition(change.time, kInsertChange, timeScale);
+  const std::int64_t time = times.Place(ticket, sourceTime, change.user, change.field);
+  if (time != sourceTime) ++context.summary.movedChangeTimes;
+  context.RunUnit(kInsertChange,
+                  {TBoundValue::Integer(ticket), TBoundValue::Integer(time),
+                   TBoundValue::Text(change.user), TBoundValue::Text(change.field),
+                   TBoundValue::Text(change.oldval), TBoundValue::Text(change.newval)});
 }
 
 }  // namespace

@@ -47,8 +47,14 @@ TSQLiteDatabase::TSQLiteDatabase(TInMemory) {
 }
 
 void TSQLiteDatabase::Open(const std::string& path, int flags) {
+  // SQLite's memory statistics take a lock on every allocation, and nothing
+  // here reads them. Set before the library starts; later it is refused,
+  // harmlessly.
+  static const int memoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)memoryStatistics;
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  // A connection is used from one thread, so it needs no locks of its own.
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (raw == nullptr) {
     throw ESQLiteException("Failed to open database \"" + path + "\" : unknown error");
   }

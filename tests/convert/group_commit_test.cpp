@@ -25,6 +25,13 @@ namespace {
 
 using TStage = void (*)(TConversionContext&);
 
+// The wiki stage of a run whose earliest ticket was written at 100 s, so
+// that it first dates the pages the target came with.
+void ConvertWikiAfterTickets(TConversionContext& context) {
+  context.EarliestTicketTime = "100";
+  ConvertWiki(context);
+}
+
 struct TStoppedStage {
   const char* name;
   TStage stage;
@@ -51,6 +58,27 @@ const TStoppedStage kStoppedStages[] = {
       INSERT INTO tktchng VALUES (3, 'ann', 100, 'type', 'a', 'b');
     )sql",
      "", "SELECT ticket FROM ticket_change ORDER BY rowid;", TRows{{"1"}, {"2"}}},
+    // A unit of one statement that the target refuses.
+    {"RefusedChange", ConvertTicketChanges, R"sql(
+      INSERT INTO tktchng VALUES (1, 'ann', 100, 'status', 'new', 'open');
+      INSERT INTO tktchng VALUES (2, 'bob', 200, 'type', 'a', 'b');
+      INSERT INTO tktchng VALUES (3, 'cy', 300, 'title', 'a', 'b');
+      INSERT INTO tktchng VALUES (4, 'dan', 400, 'title', 'a', 'b');
+    )sql",
+     "INSERT INTO ticket_change VALUES (3, 300000000, 'old', 'summary', '', '');",
+     "SELECT ticket, author FROM ticket_change ORDER BY rowid;",
+     TRows{{"3", "old"}, {"1", "ann"}, {"2", "bob"}}},
+    // One statement refused at its second row: its first row is undone too.
+    {"RefusedPageDate", ConvertWikiAfterTickets, R"sql(
+      INSERT INTO wiki VALUES ('C', -300, 0, 'ann', '', 'c');
+    )sql",
+     R"sql(
+      INSERT INTO wiki (name, version, time, author, text) VALUES ('A', 1, 5, 'trac', 'a');
+      INSERT INTO wiki (name, version, time, author, text) VALUES ('B', 1, 5, 'trac', 'b');
+      CREATE TRIGGER refuse_b BEFORE UPDATE ON wiki WHEN old.name = 'B'
+        BEGIN SELECT RAISE(ABORT, 'page B stays'); END;
+    )sql",
+     "SELECT name, time FROM wiki ORDER BY rowid;", TRows{{"A", "5"}, {"B", "5"}}},
     {"RefusedTicket", ConvertTickets, R"sql(
       INSERT INTO ticket (tn, origtime, changetime, version, extra1) VALUES (1, 10, 20, '1.0', 'x');
       INSERT INTO ticket (tn, origtime, changetime, version, extra1) VALUES (2, 10, 20, '2.0', 'y');
