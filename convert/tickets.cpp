@@ -98,37 +98,40 @@ struct TTicketStage {
   // Spellings already noted as merged into another version row.
   std::unordered_set<std::string> mergedSpellings;
 
+  // Texts read from the row are borrowed: they stay until the next row.
   std::vector<TBoundValue> TicketValues(const std::string& tn, const std::string& status,
-                                        const std::string& version) {
-    return {TBoundValue::Number(tn), TBoundValue::Text(Read(columns.type)),
+                                        const std::string& version,
+                                        const std::string& description) {
+    return {TBoundValue::Number(tn), TBoundValue::Borrowed(Read(columns.type)),
             TBoundValue::Number(Read(columns.origtime), timeScale),
             TBoundValue::Number(Read(columns.changetime), timeScale),
-            TBoundValue::Text(Read(columns.subsystem)),
+            TBoundValue::Borrowed(Read(columns.subsystem)),
             // Crossed on purpose: the source's priority number names the
             // target's severity from SeverityNames, and its severity number
             // the target's priority from PriorityNames. The change history
             // exchanges the two field names alike (ticket_changes.cpp).
             TBoundValue::Text(SeverityNameOf(Read(columns.priority))),
             TBoundValue::Text(PriorityNameOf(Read(columns.severity))),
-            TBoundValue::Text(Read(columns.assignedto)), TBoundValue::Text(Read(columns.owner)),
-            TBoundValue::Text(Read(columns.contact)), TBoundValue::Text(version),
-            TBoundValue::Text(""), TBoundValue::Text(status),
+            TBoundValue::Borrowed(Read(columns.assignedto)),
+            TBoundValue::Borrowed(Read(columns.owner)),
+            TBoundValue::Borrowed(Read(columns.contact)), TBoundValue::Borrowed(version),
+            TBoundValue::Text(""), TBoundValue::Borrowed(status),
             TBoundValue::Text(status == "closed" ? "fixed" : ""),
-            TBoundValue::Text(Read(columns.title)),
-            TBoundValue::Text(Read(columns.description) + RemarksPart(Read(columns.remarks))),
+            TBoundValue::Borrowed(Read(columns.title)), TBoundValue::Borrowed(description),
             TBoundValue::Text("")};
   }
 
   // The ticket and its custom values are stored together or not at all.
   void WriteTicket(const std::string& tn, const std::string& status, const std::string& version) {
     TSQLiteDatabase& target = context.Target();
+    const std::string description = Read(columns.description) + RemarksPart(Read(columns.remarks));
     context.InUnit([&] {
-      target.RunStatement(kInsertTicket, TicketValues(tn, status, version));
+      target.RunStatement(kInsertTicket, TicketValues(tn, status, version, description));
       const std::vector<TCustomField>& fields = context.customFields.All();
       for (std::size_t i = 0; i < fields.size(); ++i) {
         target.RunStatement(kInsertCustomValue,
-                            {TBoundValue::Number(tn), TBoundValue::Text(fields[i].name),
-                             TBoundValue::Text(Read(columns.custom[i]))});
+                            {TBoundValue::Number(tn), TBoundValue::Borrowed(fields[i].name),
+                             TBoundValue::Borrowed(Read(columns.custom[i]))});
       }
     });
   }

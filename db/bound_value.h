@@ -5,9 +5,9 @@
 #include <string_view>
 
 // One value bound to a placeholder of a statement. Texts are bound as they
-// are; a numeric position is bound as a 64-bit integer read from whole-number
-// text, optionally multiplied by a scale (seconds to microseconds). Text that
-// is not a whole number, or a product outside the 64-bit range, fails the
+// are, either held by the value or borrowed from the caller; a numeric position is bound as a
+// 64-bit integer read from whole-number text, optionally multiplied by a scale (seconds to
+// microseconds). Text that is not a whole number, or a product outside the 64-bit range, fails the
 // statement with "Error executing SQL" when it is bound.
 class TBoundValue {
  public:
@@ -16,6 +16,14 @@ class TBoundValue {
   static TBoundValue Text(std::string text) {
     return TBoundValue(Kind::Text, std::move(text), 0, 1);
   }
+  // Text bound without a copy of it: `text` must outlive the statement's
+  // run. For the large and many texts of a run's rows.
+  static TBoundValue Borrowed(const std::string& text) {
+    TBoundValue value(Kind::Text, {}, 0, 1);
+    value.borrowed_ = &text;
+    return value;
+  }
+  static TBoundValue Borrowed(std::string&&) = delete;  // a temporary dies too soon
   static TBoundValue Number(std::string text, std::int64_t scale = 1) {
     return TBoundValue(Kind::NumberText, std::move(text), 0, scale);
   }
@@ -24,7 +32,7 @@ class TBoundValue {
   }
 
   Kind kind() const { return kind_; }
-  const std::string& text() const { return text_; }
+  const std::string& text() const { return borrowed_ != nullptr ? *borrowed_ : text_; }
   std::int64_t integer() const { return integer_; }
   std::int64_t scale() const { return scale_; }
 
@@ -34,6 +42,7 @@ class TBoundValue {
 
   Kind kind_;
   std::string text_;
+  const std::string* borrowed_ = nullptr;
   std::int64_t integer_;
   std::int64_t scale_;
 };

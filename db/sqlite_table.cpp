@@ -51,6 +51,11 @@ std::string TSQLiteTable::ColumnText(int column) const {
   return ValueText(ValueAt(rows_, currentRow_, column));
 }
 
+std::string ValueText(TSQLiteTable::TValue&& value) {
+  if (auto* bytes = std::get_if<std::string>(&value)) return std::move(*bytes);
+  return ValueText(static_cast<const TSQLiteTable::TValue&>(value));
+}
+
 std::string ValueText(const TSQLiteTable::TValue& value) {
   if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
   if (const auto* real = std::get_if<double>(&value)) return FloatText(*real);

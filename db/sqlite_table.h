@@ -53,6 +53,8 @@ int ColumnPosition(const std::vector<std::string>& names, const std::string& nam
 // A stored value as text: integers in decimal, doubles as FloatText gives
 // them, bytes as they are, NULL as empty text.
 std::string ValueText(const TSQLiteTable::TValue& value);
+// The same, taking the bytes of a value that is no longer needed.
+std::string ValueText(TSQLiteTable::TValue&& value);
 
 // Text of a double: 15 significant digits, with the current locale's decimal
 // separator; exponent form ("1.5E20", "1E-5") outside 0.0001 .. 1E15.

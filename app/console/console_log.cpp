@@ -25,8 +25,12 @@ namespace {
 TConsoleLog::TConsoleLog() : toTerminal_(isatty(STDOUT_FILENO) != 0) {}
 
 void TConsoleLog::Append(const std::string& line) {
-  const std::string shown = toTerminal_ ? EscapeControlBytes(line) : line;
-  std::fwrite(shown.data(), 1, shown.size(), stdout);
+  if (toTerminal_) {
+    const std::string shown = EscapeControlBytes(line);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+  } else {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
   std::fputc('\n', stdout);
   // The stream writes when its buffer is full; a failure then shows here.
   if (std::ferror(stdout)) FailToWrite(errno);
