@@ -19,9 +19,8 @@ DELETE FROM node_change;
 
 INSERT INTO permission (username, action)
   SELECT 'anonymous', column1 FROM (VALUES
-    ('LOG_VIEW'), ('FILE_VIEW'), ('WIKI_VIEW'), ('WIKI_CREATE'), ('WIKI_MODIFY'),
-    ('SEARCH_VIEW'), ('REPORT_VIEW'), ('REPORT_SQL_VIEW'), ('TICKET_VIEW'),
-    ('TICKET_CREATE'), ('TICKET_MODIFY'), ('BROWSER_VIEW'), ('TIMELINE_VIEW'),
+    ('LOG_VIEW'), ('FILE_VIEW'), ('WIKI_VIEW'), ('SEARCH_VIEW'), ('REPORT_VIEW'),
+    ('REPORT_SQL_VIEW'), ('TICKET_VIEW'), ('BROWSER_VIEW'), ('TIMELINE_VIEW'),
     ('CHANGESET_VIEW'), ('ROADMAP_VIEW'), ('MILESTONE_VIEW'));
 INSERT INTO enum (type, name, value) VALUES
   ('priority', 'Critical', '1'), ('priority', 'High', '2'), ('priority', 'Low', '3'),
@@ -30,8 +29,7 @@ INSERT INTO enum (type, name, value) VALUES
 
 INSERT OR IGNORE INTO session_attribute (sid, authenticated, name, value)
   SELECT id, 1, 'name', name FROM src.user
-  UNION ALL SELECT id, 1, 'email', email FROM src.user
-  UNION ALL SELECT id, 1, 'tz', 'GMT -7:00' FROM src.user;
+  UNION ALL SELECT id, 1, 'email', email FROM src.user;
 INSERT OR IGNORE INTO session (sid, authenticated, last_visit) SELECT id, 1, 0 FROM src.user;
 INSERT OR IGNORE INTO permission (username, action)
   SELECT u.id, m.column2 FROM src.user AS u JOIN (VALUES
@@ -53,8 +51,10 @@ INSERT OR IGNORE INTO milestone (name, due, completed, description)
          user || CASE WHEN trim(branch) <> '' THEN ' on branch ' || branch ELSE branch END
   FROM src.chng WHERE milestone IN (1, 2) AND trim(message) <> '';
 
+-- One row per version name, letter case aside.
 INSERT OR IGNORE INTO version (name, time, description)
-  SELECT version, 0, '' FROM src.ticket WHERE trim(version) <> '';
+  SELECT trim(version), 0, '' FROM src.ticket WHERE trim(version) <> ''
+  GROUP BY lower(trim(version));
 INSERT INTO ticket (id, type, time, changetime, component, severity, priority, owner,
                     reporter, cc, version, milestone, status, resolution, summary,
                     description, keywords)
