@@ -43,8 +43,7 @@ void TCommitBatch::UnitDone() {
   if (unitDepth_ == 0 && (stepDepth_ == 0 || Full())) Commit();
 }
 
-void TCommitBatch::RunStatementUnit(const std::string& sql,
-                                    const std::vector<TBoundValue>& values) {
+void TCommitBatch::RunStatementUnit(std::string_view sql, std::span<const TBoundValue> values) {
   if (unitDepth_ > 0) {  // part of the unit around it
     target_->RunStatement(sql, values);
     return;

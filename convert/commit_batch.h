@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/log.h"
@@ -50,7 +52,7 @@ class TCommitBatch : public TLog {
 
   // A unit of one statement. SQLite undoes a failing statement by itself and
   // keeps the transaction, so no savepoint is needed around it.
-  void RunStatementUnit(const std::string& sql, const std::vector<TBoundValue>& values);
+  void RunStatementUnit(std::string_view sql, std::span<const TBoundValue> values);
 
   template <typename Body>
   void RunUnit(Body&& body) {

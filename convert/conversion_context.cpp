@@ -37,6 +37,6 @@ void TConversionContext::CloseDatabases() noexcept {
   target_.reset();
 }
 
-void TConversionContext::RunUnit(const std::string& sql, const std::vector<TBoundValue>& values) {
+void TConversionContext::RunUnit(std::string_view sql, std::span<const TBoundValue> values) {
   batch_.RunStatementUnit(sql, values);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "convert/commit_batch.h"
@@ -60,7 +63,10 @@ class TConversionContext {
     batch_.RunStep([&] { step(*this); });
   }
   // One statement on the target, stored on its own or not at all.
-  void RunUnit(const std::string& sql, const std::vector<TBoundValue>& values = {});
+  void RunUnit(std::string_view sql, std::span<const TBoundValue> values = {});
+  void RunUnit(std::string_view sql, std::initializer_list<TBoundValue> values) {
+    RunUnit(sql, std::span(values.begin(), values.size()));
+  }
   // The target statements that `body` runs, stored together or not at all.
   template <typename Body>
   void InUnit(Body&& body) {

@@ -5,7 +5,7 @@
 
 namespace {
 
-[[noreturn]] void RejectNumber(const std::string& statement, std::string_view text,
+[[noreturn]] void RejectNumber(std::string_view statement, std::string_view text,
                                const std::string& reason) {
   throw ESQLiteException::ForStatement("Error executing SQL", statement,
                                        "'" + std::string(text) + "' " + reason);
@@ -13,7 +13,7 @@ namespace {
 
 }  // namespace
 
-std::int64_t ParseNumericPosition(std::string_view text, const std::string& statement,
+std::int64_t ParseNumericPosition(std::string_view text, std::string_view statement,
                                   std::int64_t scale) {
   const TWholeNumber number = ReadWholeNumber(text);
   if (number.fault == TWholeNumberFault::NotWholeNumber) {

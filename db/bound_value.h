@@ -51,5 +51,5 @@ class TBoundValue {
 // digits, nothing else, within the 64-bit signed range; the result is then
 // multiplied by `scale`. Anything else throws ESQLiteException with the
 // context "Error executing SQL", the statement and a reason naming the text.
-std::int64_t ParseNumericPosition(std::string_view text, const std::string& statement,
+std::int64_t ParseNumericPosition(std::string_view text, std::string_view statement,
                                   std::int64_t scale = 1);

@@ -107,15 +107,15 @@ TSQLiteDatabase::~TSQLiteDatabase() {
   }
 }
 
-sqlite3_stmt* TSQLiteDatabase::Prepared(const std::string& sql) {
+sqlite3_stmt* TSQLiteDatabase::Prepared(std::string_view sql) {
   const auto kept = prepared_.find(sql);
   if (kept != prepared_.end()) return kept->second.get();
   TStatement statement = PrepareOnly(handle_.get(), sql);
   if (prepared_.size() >= kMaxPrepared) prepared_.clear();
-  return prepared_.emplace(sql, TPrepared(statement.release())).first->second.get();
+  return prepared_.emplace(std::string(sql), TPrepared(statement.release())).first->second.get();
 }
 
-void TSQLiteDatabase::RunStatement(const std::string& sql, const std::vector<TBoundValue>& values) {
+void TSQLiteDatabase::RunStatement(std::string_view sql, std::span<const TBoundValue> values) {
   sqlite3_stmt* statement = Prepared(sql);
   TStatementUse use(statement);
   Bind(handle_.get(), statement, sql, values);

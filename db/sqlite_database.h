@@ -1,7 +1,10 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -37,7 +40,10 @@ class TSQLiteDatabase {
 
   // Prepares the first statement of `sql`, binds `values` in placeholder
   // order, steps once and requires completion.
-  void RunStatement(const std::string& sql, const std::vector<TBoundValue>& values = {});
+  void RunStatement(std::string_view sql, std::span<const TBoundValue> values = {});
+  void RunStatement(std::string_view sql, std::initializer_list<TBoundValue> values) {
+    RunStatement(sql, std::span(values.begin(), values.size()));
+  }
   // Runs a query and returns all of its rows.
   TSQLiteTable RunQuery(const std::string& sql, const std::vector<TBoundValue>& values = {});
   // Runs a query whose rows are read one at a time, however many there are.
@@ -70,10 +76,17 @@ class TSQLiteDatabase {
   };
   using TPrepared = std::unique_ptr<sqlite3_stmt, Finalizer>;
 
-  sqlite3_stmt* Prepared(const std::string& sql);
+  sqlite3_stmt* Prepared(std::string_view sql);
 
   std::unique_ptr<sqlite3, Closer> handle_;
   // After handle_: finalized before the connection closes.
-  std::unordered_map<std::string, TPrepared> prepared_;
+  // Looked up by the text as given, without making a string of it.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+  std::unordered_map<std::string, TPrepared, TextHash, std::equal_to<>> prepared_;
   bool inTransaction_ = false;
 };

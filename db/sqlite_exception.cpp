@@ -1,7 +1,7 @@
 #include "db/sqlite_exception.h"
 
 ESQLiteException ESQLiteException::ForStatement(const std::string& context,
-                                                const std::string& statement,
+                                                std::string_view statement,
                                                 const std::string& reason) {
-  return ESQLiteException(context + " \"" + statement + "\" : " + reason);
+  return ESQLiteException(context + " \"" + std::string(statement) + "\" : " + reason);
 }

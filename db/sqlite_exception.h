@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // The exception of every failing database operation. Its message is the whole
 // text shown to the user; for a failing statement that is a context text, the
@@ -11,6 +12,6 @@ class ESQLiteException : public std::runtime_error {
   explicit ESQLiteException(const std::string& message) : std::runtime_error(message) {}
 
   // Builds the message of a failing statement: CONTEXT "STATEMENT" : REASON
-  static ESQLiteException ForStatement(const std::string& context, const std::string& statement,
+  static ESQLiteException ForStatement(const std::string& context, std::string_view statement,
                                        const std::string& reason);
 };

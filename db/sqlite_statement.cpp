@@ -12,13 +12,14 @@ std::string Reason(sqlite3* db) {
 
 }  // namespace
 
-void Fail(sqlite3* db, const std::string& context, const std::string& sql) {
+void Fail(sqlite3* db, const std::string& context, std::string_view sql) {
   throw ESQLiteException::ForStatement(context, sql, Reason(db));
 }
 
-TStatement PrepareOnly(sqlite3* db, const std::string& sql) {
+TStatement PrepareOnly(sqlite3* db, std::string_view sql) {
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
+      SQLITE_OK) {
     sqlite3_finalize(raw);
     Fail(db, "Error executing SQL", sql);
   }
@@ -27,8 +28,8 @@ TStatement PrepareOnly(sqlite3* db, const std::string& sql) {
   return statement;
 }
 
-void Bind(sqlite3* db, sqlite3_stmt* raw, const std::string& sql,
-          const std::vector<TBoundValue>& values) {
+void Bind(sqlite3* db, sqlite3_stmt* raw, std::string_view sql,
+          std::span<const TBoundValue> values) {
   int index = 1;
   for (const TBoundValue& value : values) {
     int rc = SQLITE_OK;
@@ -46,7 +47,7 @@ void Bind(sqlite3* db, sqlite3_stmt* raw, const std::string& sql,
   }
 }
 
-TStatement Prepare(sqlite3* db, const std::string& sql, const std::vector<TBoundValue>& values) {
+TStatement Prepare(sqlite3* db, std::string_view sql, std::span<const TBoundValue> values) {
   TStatement statement = PrepareOnly(db, sql);
   Bind(db, statement.get(), sql, values);
   return statement;
