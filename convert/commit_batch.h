@@ -80,7 +80,11 @@ class TCommitBatch : public TLog {
 
   TLog& shown_;
   TSQLiteDatabase* target_ = nullptr;
-  int maxUnits_ = 2000;
+  // Measured: SQLite copies a page into the journal once per transaction,
+  // so small batches copy the busy index pages again and again; at 20,000
+  // tickets 2,000 units took half as long again as 10,000. Beyond that the
+  // time limit decides, which keeps the log moving.
+  int maxUnits_ = 10000;
   std::chrono::milliseconds maxDuration_{200};
   int stepDepth_ = 0;
   int unitDepth_ = 0;
