@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,6 +31,10 @@ class TChangeTimes {
  public:
   // `statement` names the insert in the failure when no time is left.
   explicit TChangeTimes(std::string statement) : statement_(std::move(statement)) {}
+
+  // Makes room for the slots of `changes` changes at once, which spares
+  // growing the table step by step.
+  void Reserve(std::size_t changes) { slots_.reserve(changes); }
 
   // The time to store the change of `field` at, by `author`, to `ticket` at
   // the source's `time`; the time is held from then on.
@@ -72,8 +77,11 @@ class TChangeTimes {
   std::string statement_;
   std::unordered_map<std::string, int> authors_;
   std::unordered_map<std::string, int> fields_;
-  std::unordered_map<TSlotKey, TSlot, THash> slots_;  // every time held
-  std::unordered_set<TKey, THash> moreFields_;        // by ticket, time, field
-  std::unordered_map<TKey, TEdit, THash> edits_;      // by ticket, source time, author
+  // Slots are never given back: they are taken one after the other from
+  // large blocks, which also keeps the slots of neighbouring changes close.
+  std::pmr::monotonic_buffer_resource slotMemory_;
+  std::pmr::unordered_map<TSlotKey, TSlot, THash> slots_{&slotMemory_};  // every time held
+  std::unordered_set<TKey, THash> moreFields_;                           // by ticket, time, field
+  std::unordered_map<TKey, TEdit, THash> edits_;  // by ticket, source time, author
   std::unordered_map<TSlotKey, std::int64_t, THash> skip_;
 };

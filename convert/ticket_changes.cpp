@@ -133,6 +133,7 @@ void ConvertTicketChanges(TConversionContext& context) {
   changes.LookUpColumns();
   const std::int64_t timeScale = context.targetSchema.TimeScale();
   TChangeTimes times(kInsertChange);
+  times.Reserve(static_cast<std::size_t>(changes.RowCount()));
   // Row numbers count every source row, the dropped ones too.
   for (int row = 1; !changes.AtEnd(); ++row, changes.NextRow()) {
     const TChange change = ReadChange(changes, columns, context);
