@@ -14,11 +14,10 @@
 
 #include "db/ascii_case.h"
 #include "digest/md5.h"
+#include "tests/support/conversion_folder.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-using TRows = std::vector<std::vector<std::string>>;
 
 const char* const kPassword = "harbour light";
 
@@ -33,39 +32,22 @@ struct TTracTarget {
 
 void PrintTo(const TTracTarget& target, std::ostream* out) { *out << target.name; }
 
-class ConvertProject : public ::testing::TestWithParam<TTracTarget> {
+class ConvertProject : public ::testing::TestWithParam<TTracTarget>, protected TConversionFolder {
  protected:
+  ConvertProject() : TConversionFolder(kPassword) {}
+  using TConversionFolder::Run;  // not the test's own
+
   void SetUp() override {
     BuildFixture(source(), "cvstrac-project.sql");
     BuildFixture(target(), GetParam().fixture);
     ExecSql(target(), GetParam().adjustSql);
-    WriteFile(dir_.File("password.txt"), std::string(kPassword) + "\n");
   }
 
-  TProcessResult Run() const {
-    return RunTracport({"convert", "--source", source(), "--target", target(), "--password-file",
-                        dir_.File("password.txt")},
-                       "", dir_.path());
-  }
-
-  std::string source() const { return dir_.File("devel.db"); }
-  std::string target() const { return dir_.File("trac.db"); }
-  std::string SideFile(const std::string& name) const { return dir_.File(name); }
-  TRows Target(const std::string& sql) const { return QueryRows(target(), sql); }
   // A time of the source, in seconds, in the target's unit.
   std::string Time(long long seconds) const {
     return std::to_string(seconds * GetParam().timeScale);
   }
-
- private:
-  TTempDir dir_;
 };
-
-std::set<std::string> Column(const TRows& rows) {
-  std::set<std::string> values;
-  for (const auto& row : rows) values.insert(row.at(0));
-  return values;
-}
 
 }  // namespace
 
@@ -139,13 +121,13 @@ TEST_P(ConvertProject, AccountsGetPermissionsSessionsAndDigestPasswords) {
        {"WIKI_VIEW", "WIKI_CREATE", "WIKI_MODIFY", "TICKET_CREATE", "TICKET_VIEW", "REPORT_VIEW"}},
   };
   for (const auto& [user, actions] : expected) {
-    EXPECT_EQ(Column(Target("SELECT action FROM permission WHERE username = '" + user + "';")),
+    EXPECT_EQ(FirstColumn(Target("SELECT action FROM permission WHERE username = '" + user + "';")),
               actions)
         << user;
   }
   // Visitors (anonymous: j n r) read the wiki and tickets and open tickets.
   const std::set<std::string> visitors =
-      Column(Target("SELECT action FROM permission WHERE username = 'anonymous';"));
+      FirstColumn(Target("SELECT action FROM permission WHERE username = 'anonymous';"));
   for (const char* action : {"WIKI_VIEW", "TICKET_VIEW", "TICKET_CREATE"}) {
     EXPECT_TRUE(visitors.count(action)) << action;
   }

@@ -13,11 +13,10 @@
 
 #include "db/ascii_case.h"
 #include "digest/md5.h"
+#include "tests/support/conversion_folder.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-using TRows = std::vector<std::vector<std::string>>;
 
 const char* const kPassword = "s3cret pass";
 
@@ -32,31 +31,12 @@ void PrintTo(const TTracRelease& release, std::ostream* out) { *out << release.f
 
 // A converted copy of the sample: source, target, side files and the run's
 // output, all in one temporary folder that is also the run's current folder.
-class TConvertedSample {
+class TConvertedSample : public TConversionFolder {
  public:
-  explicit TConvertedSample(const std::string& targetFixture) {
+  explicit TConvertedSample(const std::string& targetFixture) : TConversionFolder(kPassword) {
     CopyFile(SharedFixture("cvstrac/sample.db"), source());
     CopyFile(SharedFixture(targetFixture), target());
-    WriteFile(dir_.File("password.txt"), std::string(kPassword) + "\n");
   }
-
-  TProcessResult Run() const {
-    return RunTracport({"convert", "--source", source(), "--target", target(), "--password-file",
-                        dir_.File("password.txt")},
-                       "", dir_.path());
-  }
-
-  std::string source() const { return dir_.File("devel.db"); }
-  std::string target() const { return dir_.File("trac.db"); }
-  std::string SideFile(const std::string& name) const { return dir_.File(name); }
-  TRows Target(const std::string& sql) const { return QueryRows(target(), sql); }
-  std::string TargetValue(const std::string& sql) const { return Target(sql).at(0).at(0); }
-  std::string SourceValue(const std::string& sql) const {
-    return QueryRows(source(), sql).at(0).at(0);
-  }
-
- private:
-  TTempDir dir_;
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -69,12 +49,6 @@ std::vector<std::string> Lines(const std::string& text) {
     start = end + 1;
   }
   return lines;
-}
-
-std::set<std::string> Column(const TRows& rows) {
-  std::set<std::string> values;
-  for (const auto& row : rows) values.insert(row.at(0));
-  return values;
 }
 
 class ConvertSample : public ::testing::TestWithParam<TTracRelease> {
@@ -119,7 +93,7 @@ TEST_P(ConvertSample, UsersGetPermissionsSessionsAndDigestPasswords) {
   // Visitors write only as CVSTrac's own "anonymous" account (jnr) let them:
   // they may create tickets, neither change them nor edit the wiki.
   EXPECT_EQ(
-      Column(sample.Target("SELECT action FROM permission WHERE username = 'anonymous';")),
+      FirstColumn(sample.Target("SELECT action FROM permission WHERE username = 'anonymous';")),
       (std::set<std::string>{"LOG_VIEW", "FILE_VIEW", "WIKI_VIEW", "SEARCH_VIEW", "REPORT_VIEW",
                              "REPORT_SQL_VIEW", "TICKET_VIEW", "BROWSER_VIEW", "TIMELINE_VIEW",
                              "CHANGESET_VIEW", "ROADMAP_VIEW", "MILESTONE_VIEW", "TICKET_CREATE"}));
@@ -137,9 +111,9 @@ TEST_P(ConvertSample, UsersGetPermissionsSessionsAndDigestPasswords) {
       {"dave", {"WIKI_VIEW", "FILE_VIEW", "TICKET_VIEW", "REPORT_VIEW"}},
   };
   for (const auto& [user, actions] : expected) {
-    EXPECT_EQ(
-        Column(sample.Target("SELECT action FROM permission WHERE username = '" + user + "';")),
-        actions)
+    EXPECT_EQ(FirstColumn(
+                  sample.Target("SELECT action FROM permission WHERE username = '" + user + "';")),
+              actions)
         << user;
   }
 
@@ -178,10 +152,10 @@ TEST_P(ConvertSample, CustomFieldsEnumerationsAndComponents) {
       ReadFile(sample.SideFile("Trac.ini.custom")),
       "[ticket-custom]\r\nPlatform = text\r\nFound_In_Build = text\r\nCustomer_Ref = text\r\n");
   // Values and history of a custom field under the one name Trac gives it.
-  EXPECT_EQ(Column(sample.Target("SELECT DISTINCT name FROM ticket_custom;")),
+  EXPECT_EQ(FirstColumn(sample.Target("SELECT DISTINCT name FROM ticket_custom;")),
             (std::set<std::string>{"platform", "found_in_build", "customer_ref"}));
   const std::set<std::string> changedFields =
-      Column(sample.Target("SELECT DISTINCT field FROM ticket_change;"));
+      FirstColumn(sample.Target("SELECT DISTINCT field FROM ticket_change;"));
   for (const char* field : {"platform", "found_in_build", "customer_ref"}) {
     EXPECT_TRUE(changedFields.count(field)) << field;
   }
@@ -463,8 +437,8 @@ TEST(ConvertSampleInto16, RowsHaveTheShapesTracWrites) {
          QueryRows(tracOwn, std::string("SELECT name FROM pragma_table_info('") + table + "');")) {
       const std::string sql = "SELECT DISTINCT typeof(\"" + column[0] + "\") FROM " + table +
                               " WHERE \"" + column[0] + "\" IS NOT NULL;";
-      const std::set<std::string> theirs = Column(QueryRows(tracOwn, sql));
-      const std::set<std::string> ours = Column(sample.Target(sql));
+      const std::set<std::string> theirs = FirstColumn(QueryRows(tracOwn, sql));
+      const std::set<std::string> ours = FirstColumn(sample.Target(sql));
       if (theirs.empty()) continue;
       for (const std::string& kind : ours) {
         EXPECT_TRUE(theirs.count(kind)) << table << "." << column[0] << " holds " << kind;
