@@ -5,10 +5,11 @@
 #include <string_view>
 
 // One value bound to a placeholder of a statement. Texts are bound as they
-// are, either held by the value or borrowed from the caller; a numeric position is bound as a
-// 64-bit integer read from whole-number text, optionally multiplied by a scale (seconds to
-// microseconds). Text that is not a whole number, or a product outside the 64-bit range, fails the
-// statement with "Error executing SQL" when it is bound.
+// are, held by the value or borrowed from the caller; a numeric position is
+// bound as a 64-bit integer read from whole-number text, optionally
+// multiplied by a scale (seconds to microseconds). Text that is not a whole
+// number, or a product outside the 64-bit range, fails the statement with
+// "Error executing SQL" when it is bound.
 class TBoundValue {
  public:
   enum class Kind { Text, NumberText, Integer };

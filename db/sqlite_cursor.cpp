@@ -17,12 +17,8 @@ std::string AsSubquery(std::string sql) {
 
 }  // namespace
 
-void TSQLiteCursor::Finalizer::operator()(sqlite3_stmt* statement) const {
-  sqlite3_finalize(statement);
-}
-
-TSQLiteCursor::TSQLiteCursor(sqlite3* db, std::string sql, const std::vector<TBoundValue>& values)
-    : db_(db), sql_(std::move(sql)), statement_(Prepare(db, sql_, values).release()) {
+TSQLiteCursor::TSQLiteCursor(sqlite3* db, std::string sql, std::span<const TBoundValue> values)
+    : db_(db), sql_(std::move(sql)), statement_(Prepare(db, sql_, values)) {
   Step();
   if (atEnd_) return;
   const int columnCount = sqlite3_column_count(statement_.get());

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "db/bound_value.h"
 #include "db/row_reader.h"
 #include "db/sqlite_table.h"
+#include "db/statement_handle.h"
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 // The rows of one query, stepped from the database as they are read: only
 // the current row is in memory, so a table of any size is read in constant
@@ -25,7 +25,7 @@ struct sqlite3_stmt;
 class TSQLiteCursor : public TRowReader {
  public:
   // Texts among `values` are bound without a copy: they must outlive the cursor.
-  TSQLiteCursor(sqlite3* db, std::string sql, const std::vector<TBoundValue>& values);
+  TSQLiteCursor(sqlite3* db, std::string sql, std::span<const TBoundValue> values);
   TSQLiteCursor(TSQLiteCursor&&) noexcept = default;
   TSQLiteCursor& operator=(TSQLiteCursor&&) noexcept = default;
   ~TSQLiteCursor() override;
@@ -46,13 +46,9 @@ class TSQLiteCursor : public TRowReader {
  private:
   void Step();
 
-  struct Finalizer {
-    void operator()(sqlite3_stmt* statement) const;
-  };
-
   sqlite3* db_;
   std::string sql_;
-  std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
+  TStatement statement_;
   std::vector<std::string> columnNames_;
   std::vector<TColumnKind> columnKinds_;
   bool atEnd_ = false;

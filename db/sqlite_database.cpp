@@ -33,10 +33,6 @@ constexpr std::size_t kMaxPrepared = 64;
 
 void TSQLiteDatabase::Closer::operator()(sqlite3* handle) const { sqlite3_close(handle); }
 
-void TSQLiteDatabase::Finalizer::operator()(sqlite3_stmt* statement) const {
-  sqlite3_finalize(statement);
-}
-
 TSQLiteDatabase::TSQLiteDatabase(const std::string& path, TOpenMode mode) {
   Open(path, mode == TOpenMode::ReadOnly ? SQLITE_OPEN_READONLY
                                          : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -112,7 +108,7 @@ sqlite3_stmt* TSQLiteDatabase::Prepared(std::string_view sql) {
   if (kept != prepared_.end()) return kept->second.get();
   TStatement statement = PrepareOnly(handle_.get(), sql);
   if (prepared_.size() >= kMaxPrepared) prepared_.clear();
-  return prepared_.emplace(std::string(sql), TPrepared(statement.release())).first->second.get();
+  return prepared_.emplace(std::string(sql), std::move(statement)).first->second.get();
 }
 
 void TSQLiteDatabase::RunStatement(std::string_view sql, std::span<const TBoundValue> values) {

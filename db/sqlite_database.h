@@ -11,6 +11,7 @@
 #include "db/bound_value.h"
 #include "db/sqlite_cursor.h"
 #include "db/sqlite_table.h"
+#include "db/statement_handle.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -71,10 +72,6 @@ class TSQLiteDatabase {
   struct Closer {
     void operator()(sqlite3* handle) const;
   };
-  struct Finalizer {
-    void operator()(sqlite3_stmt* statement) const;
-  };
-  using TPrepared = std::unique_ptr<sqlite3_stmt, Finalizer>;
 
   sqlite3_stmt* Prepared(std::string_view sql);
 
@@ -87,6 +84,6 @@ class TSQLiteDatabase {
       return std::hash<std::string_view>()(text);
     }
   };
-  std::unordered_map<std::string, TPrepared, TextHash, std::equal_to<>> prepared_;
+  std::unordered_map<std::string, TStatement, TextHash, std::equal_to<>> prepared_;
   bool inTransaction_ = false;
 };

@@ -12,6 +12,8 @@ std::string Reason(sqlite3* db) {
 
 }  // namespace
 
+void TStatementFinalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+
 void Fail(sqlite3* db, const std::string& context, std::string_view sql) {
   throw ESQLiteException::ForStatement(context, sql, Reason(db));
 }

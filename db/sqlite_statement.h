@@ -13,11 +13,7 @@
 
 #include "db/bound_value.h"
 #include "db/sqlite_table.h"
-
-struct TStatementFinalizer {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using TStatement = std::unique_ptr<sqlite3_stmt, TStatementFinalizer>;
+#include "db/statement_handle.h"
 
 // Throws ESQLiteException for `sql`: `context`, the statement, and the
 // connection's last message.
