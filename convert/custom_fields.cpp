@@ -10,6 +10,7 @@
 #include "convert/custom_field_names.h"
 #include "convert/side_file.h"
 #include "convert/text_utils.h"
+#include "convert/trac_ini_value.h"
 
 namespace {
 
@@ -31,11 +32,6 @@ std::optional<int> LabelSlot(const std::string& name) {
   }
   if (name[5] < '1' || name[5] > '5') return std::nullopt;
   return name[5] - '0';
-}
-
-std::string LabelLineValue(std::string label) {
-  std::replace_if(label.begin(), label.end(), IsControlChar, ' ');
-  return label;
 }
 
 bool IsCustomFieldColumn(std::string_view column) {
@@ -100,7 +96,7 @@ void WriteCustomFieldDeclarations(const TConversionContext& context) {
     } else {
       // Trac would show the made-up name; give it the label as configured.
       file.WriteLine(field.name + " = text", kLineEnd);
-      file.WriteLine(field.name + ".label = " + LabelLineValue(field.configuredLabel), kLineEnd);
+      file.WriteLine(field.name + ".label = " + TracIniText(field.configuredLabel), kLineEnd);
     }
   }
   file.Close();

@@ -53,11 +53,6 @@ inline constexpr char kDeclarationsFile[] = "Trac.ini.custom";
 // the eleventh character unexamined. Empty for any other row.
 std::optional<int> LabelSlot(const std::string& name);
 
-// The label as the value of an INI line: a line break or other control
-// character inside it would end the line and let the rest of the label be
-// read as further configuration, so each becomes a space.
-std::string LabelLineValue(std::string label);
-
 // Reads the labels of the custom ticket fields from the source "config" table
 // into context.customFields.
 void ReadCustomFieldLabels(TConversionContext& context);

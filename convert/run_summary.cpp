@@ -36,6 +36,7 @@ std::string DryRunReport(const TRunSummary& summary, bool completed,
   text += CountLine("change times moved to a free time", summary.movedChangeTimes);
   text += ListLines("milestones renamed", summary.renamedMilestones);
   text += ListLines("versions merged", summary.mergedVersions);
+  text += ListLines("left out of trac-admin.commands", summary.leftOutOfCommands);
   if (completed) return text + "The conversion would complete.\n";
   const std::string where = summary.stoppedAt.empty() ? "" : " " + summary.stoppedAt;
   return text + "The conversion would stop" + where + ", with the message above.\n";

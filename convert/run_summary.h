@@ -13,7 +13,10 @@ struct TRunSummary {
   int movedChangeTimes = 0;                    // changes moved to a free time
   std::vector<std::string> renamedMilestones;  // "message -> name"
   std::vector<std::string> mergedVersions;     // "spelling -> version row"
-  std::string stoppedAt;                       // the row a stopped run failed at
+  // Statuses and new-ticket defaults that trac-admin.commands leaves out
+  // because Trac's configuration cannot hold them as they are.
+  std::vector<std::string> leftOutOfCommands;
+  std::string stoppedAt;  // the row a stopped run failed at
 };
 
 // The closing report of a dry run, lines ending in "\n": what the run

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "convert/custom_field_names.h"
 #include "convert/side_file.h"
 #include "convert/text_utils.h"
+#include "convert/trac_ini_value.h"
 
 namespace {
 
@@ -42,19 +44,40 @@ const std::vector<std::string> kTakenActionNames{"leave",  "create",  "reassign"
 
 // Trac reads a transition "a, b -> c" by splitting at the arrow and the
 // commas and trimming each status, and "*" and "<none>" mean any and no
-// status. A status that this would change cannot be a state of the workflow.
+// status. A status that this would change, or that trac.ini cannot hold as
+// it is, cannot be a state of the workflow.
 bool IsWorkflowState(const std::string& status) {
-  return !status.empty() && SingleLineName(status) == status &&
-         status.find(',') == std::string::npos && status.find("->") == std::string::npos &&
-         status != "*" && status != "<none>";
+  return !status.empty() && IsTracIniValue(status) && status.find(',') == std::string::npos &&
+         status.find("->") == std::string::npos && status != "*" && status != "<none>";
 }
 
+// Section and option names are ours or made by TracFieldName: plain words
+// that need no quoting. Anything else here is a fault of this program.
+void RequireOptionName(const std::string& name) {
+  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
+  });
+  if (!plain) throw std::logic_error("not a plain option name for trac-admin: " + name);
+}
+
+// Every line of the file goes through here, and every value through
+// TracAdminArgument: no value can end its line or reach trac-admin changed.
 class TCommands {
  public:
+  // `value` must be one that trac.ini holds as it is (IsTracIniValue): free
+  // texts pass through TracIniText first, and names that are not are left
+  // out by the caller.
   void Set(const std::string& section, const std::string& option, const std::string& value) {
-    lines.push_back("config set " + section + " " + option + " " + ShellQuoted(value));
+    RequireOptionName(section);
+    RequireOptionName(option);
+    if (!IsTracIniValue(value)) {
+      throw std::logic_error("a value trac.ini cannot hold for " + section + " " + option);
+    }
+    lines.push_back("config set " + section + " " + option + " " + TracAdminArgument(value));
   }
   void Remove(const std::string& section, const std::string& option) {
+    RequireOptionName(section);
+    RequireOptionName(option);
     lines.push_back("config remove " + section + " " + option);
   }
   std::vector<std::string> lines;
@@ -65,7 +88,7 @@ void DeclareCustomFields(const TConversionContext& context, TCommands& commands)
   for (const TCustomField& field : context.customFields.All()) {
     commands.Set("ticket-custom", field.name, "text");
     // CVSTrac's own label: Trac would otherwise show the name capitalised.
-    commands.Set("ticket-custom", field.name + ".label", SingleLineName(field.configuredLabel));
+    commands.Set("ticket-custom", field.name + ".label", TracIniText(field.configuredLabel));
     commands.Set("ticket-custom", field.name + ".order", std::to_string(++order));
   }
 }
@@ -106,6 +129,7 @@ class TWorkflow {
         context.log.Append("Status '" + status.name +
                            "' cannot be a state of Trac's workflow; Trac offers its tickets "
                            "only the reset action");
+        context.summary.leftOutOfCommands.push_back("status '" + status.name + "'");
       }
     }
   }
@@ -160,8 +184,8 @@ class TWorkflow {
     std::vector<TAction> actions;
     std::vector<TAction> reopenings;
     for (const TStatus& target : states_) {
-      const std::string label =
-          HasCharAboveSpace(target.description) ? SingleLineName(target.description) : target.name;
+      const std::string description = TracIniText(target.description);
+      const std::string label = description.empty() ? target.name : description;
       const std::string name = ActionName(target.name, taken);
       if (name != target.name) {
         context_.summary.renamedStatuses.push_back(target.name + " -> " + name);
@@ -206,28 +230,32 @@ std::string EnumValues(const char* type) {
          type + "'";
 }
 
+// A default names a value as the tickets hold it; one that trac.ini cannot
+// hold as it is would name another value, or none, so it is left out.
+void SetDefault(TConversionContext& context, TCommands& commands, const std::string& option,
+                const std::string& value) {
+  if (IsTracIniValue(value)) {
+    commands.Set("ticket", option, value);
+    return;
+  }
+  context.log.Append("The new-ticket default " + option + " '" + value +
+                     "' cannot be set in Trac's configuration; it is left out");
+  context.summary.leftOutOfCommands.push_back(option + " '" + value + "'");
+}
+
 void SetTicketDefaults(TConversionContext& context, TCommands& commands) {
   TSQLiteDatabase& target = context.Target();
-  commands.Set("ticket", "default_type", MostUsed(target, EnumValues("ticket_type"), "type"));
-  commands.Set("ticket", "default_priority", MostUsed(target, EnumValues("priority"), "priority"));
-  commands.Set("ticket", "default_severity", MostUsed(target, EnumValues("severity"), "severity"));
-  commands.Set("ticket", "default_component",
-               MostUsed(target, "SELECT name, 0 AS position FROM component", "component"));
+  SetDefault(context, commands, "default_type",
+             MostUsed(target, EnumValues("ticket_type"), "type"));
+  SetDefault(context, commands, "default_priority",
+             MostUsed(target, EnumValues("priority"), "priority"));
+  SetDefault(context, commands, "default_severity",
+             MostUsed(target, EnumValues("severity"), "severity"));
+  SetDefault(context, commands, "default_component",
+             MostUsed(target, "SELECT name, 0 AS position FROM component", "component"));
 }
 
 }  // namespace
-
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\"'\"'";  // close, a quote in double quotes, open again
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
 
 std::vector<std::string> TracAdminCommands(TConversionContext& context) {
   TCommands commands;

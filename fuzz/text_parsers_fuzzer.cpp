@@ -21,6 +21,7 @@
 #include "convert/permissions.h"
 #include "convert/text_decoder.h"
 #include "convert/text_utils.h"
+#include "convert/trac_ini_value.h"
 #include "db/bound_value.h"
 #include "db/sqlite_exception.h"
 #include "db/whole_number.h"
@@ -164,9 +165,12 @@ void CheckControlCharacters(std::string_view text) {
                [](char c) { return !IsControl(c); });
   Require(stripped == expected, "stripping removes the control characters and only them", text);
 
-  const std::string line = LabelLineValue(input);
-  Require(line.size() == input.size() && std::none_of(line.begin(), line.end(), IsControl),
-          "an INI value keeps its length and has no control character", text);
+  const std::string line = TracIniText(text);
+  Require(IsTracIniValue(line), "an INI value is one that trac.ini holds as it is", text);
+  Require(!IsTracIniValue(text) || line == text, "a value trac.ini holds stays as it is", text);
+  const std::string argument = TracAdminArgument(line);
+  Require(argument.find('\n') == std::string::npos && argument.find('\r') == std::string::npos,
+          "a trac-admin argument stays on its line", text);
 
   const std::string trimmed = Trim(text);
   const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };

@@ -2,11 +2,13 @@
 """Replays a trac-admin commands file the way Trac's console and workflow read it.
 
 Usage: trac_admin_replay.py FILE [FILE ...]
+       trac_admin_replay.py --tokens FILE
 
 Starts from the options of a new Trac 1.6 environment that the commands
-touch, applies every file in turn (each line split by shlex as the console
-splits it; "config set" and "config remove" as Trac's config command does
-them, a remove of a missing option reported as an error), then reads the
+touch, applies every file in turn (each line read as `trac-admin ENV < FILE`
+reads it, see read_commands; "config set" and "config remove" as Trac's
+config command does them, a remove of a missing option reported as an
+error), then reads the
 ticket workflow as Trac's ConfigurableTicketWorkflow does. Prints, one per
 line, tab-separated:
   error   LINE-NUMBER MESSAGE      a command Trac would refuse
@@ -14,6 +16,9 @@ line, tab-separated:
   create  STATUS                   a status a new ticket can start in
   move    FROM TO ACTION OPERATIONS PERMISSIONS LABEL
                                    for each status and each action offered in it
+
+With --tokens, prints for each line of FILE the arguments the console makes
+of it, each as the hexadecimal digits of its UTF-8 bytes, tab-separated.
 """
 
 import shlex
@@ -55,25 +60,42 @@ def fresh_config():
     return config
 
 
+def read_commands(path):
+    """Yields (line number, arguments or the error that splitting raised).
+
+    As trac-admin 1.6 reads standard input (trac/admin/console.py): lines end
+    at a line feed only, each is stripped, every backslash is doubled (onecmd
+    in interactive mode), then split like a POSIX shell (arg_tokenize).
+    """
+    with open(path, encoding="utf-8", errors="surrogateescape", newline="\n") as commands:
+        text = commands.read()
+    for number, line in enumerate(text.split("\n")[:-1], 1):
+        line = line.strip().replace("\\", "\\\\")
+        lexer = shlex.shlex(line, posix=True)
+        lexer.whitespace_split = True
+        lexer.commenters = ""
+        try:
+            yield number, list(lexer) or [""], None
+        except ValueError as error:
+            yield number, None, error
+
+
 def apply(config, path, out):
-    with open(path, encoding="utf-8", newline="\n") as commands:
-        for number, line in enumerate(commands.read().split("\n")[:-1], 1):
-            try:
-                args = shlex.split(line)
-            except ValueError as error:
-                out.append(("error", str(number), "cannot split: %s" % error))
-                continue
-            if args[:2] == ["config", "set"] and len(args) == 5:
-                config.setdefault(args[2], {})[args[3].lower()] = args[4].strip()
-            elif args[:2] == ["config", "remove"] and len(args) == 4:
-                section = config.get(args[2], {})
-                if args[3].lower() not in section:
-                    out.append(("error", str(number), "Option '%s' doesn't exist in section "
-                                "'%s'" % (args[3], args[2])))
-                else:
-                    del section[args[3].lower()]
+    for number, args, error in read_commands(path):
+        if error is not None:
+            out.append(("error", str(number), "cannot split: %s" % error))
+            continue
+        if args[:2] == ["config", "set"] and len(args) == 5:
+            config.setdefault(args[2], {})[args[3].lower()] = args[4].strip()
+        elif args[:2] == ["config", "remove"] and len(args) == 4:
+            section = config.get(args[2], {})
+            if args[3].lower() not in section:
+                out.append(("error", str(number), "Option '%s' doesn't exist in section "
+                            "'%s'" % (args[3], args[2])))
             else:
-                out.append(("error", str(number), "not a config command: %r" % line))
+                del section[args[3].lower()]
+        else:
+            out.append(("error", str(number), "not a config command: %r" % args))
 
 
 def to_list(text):
@@ -105,7 +127,19 @@ def parse_workflow(options):
     return actions
 
 
+def print_tokens(path):
+    for number, args, error in read_commands(path):
+        if error is not None:
+            sys.stdout.write("error\t%d\n" % number)
+        else:
+            sys.stdout.write("\t".join(
+                arg.encode("utf-8", "surrogateescape").hex() for arg in args) + "\n")
+
+
 def main():
+    if sys.argv[1:2] == ["--tokens"]:
+        print_tokens(sys.argv[2])
+        return
     out = []
     config = fresh_config()
     for path in sys.argv[1:]:

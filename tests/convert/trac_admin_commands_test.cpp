@@ -14,24 +14,6 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
 
 }  // namespace
 
-// Single quotes keep everything but a single quote, which closes the quote,
-// stands in double quotes and opens it again.
-TEST(ShellQuoted, EveryTextBecomesOneArgument) {
-  struct TCase {
-    const char* text;
-    const char* quoted;
-  };
-  const TCase cases[] = {
-      {"", "''"},
-      {"plain", "'plain'"},
-      {"two  words", "'two  words'"},
-      {"Won't Fix", "'Won'\"'\"'t Fix'"},
-      {"say \"hi\" $HOME \\n `x`", "'say \"hi\" $HOME \\n `x`'"},
-      {"prüfen", "'prüfen'"},
-  };
-  for (const TCase& c : cases) EXPECT_EQ(ShellQuoted(c.text), c.quoted) << c.text;
-}
-
 // Statuses become actions under names Trac takes for options; a status that
 // Trac's transition syntax would change is left out and logged. Without
 // "new", tickets start in the first status; without "closed", no action

@@ -49,6 +49,14 @@ bool HaveSharedFixtures() {
   return fs::is_directory(SharedFixture(""), ignored);
 }
 
+std::string RealTrac() {
+  const char* configured = std::getenv("TRACPORT_TRAC");
+  const std::string folder =
+      configured != nullptr && *configured != '\0' ? configured : "/opt/trac-1.6";
+  std::error_code ignored;
+  return fs::exists(folder + "/bin/trac-admin", ignored) ? folder : std::string();
+}
+
 std::string TestFixture(const std::string& relative) {
   return std::string(TRACPORT_TEST_FIXTURES) + "/" + relative;
 }

@@ -36,6 +36,19 @@ bool HaveSharedFixtures();
     }                                                                               \
   } while (false)
 
+// The folder of a real Trac 1.6 installation (bin/trac-admin, bin/python3,
+// bin/tracd): $TRACPORT_TRAC, else /opt/trac-1.6; empty when neither holds
+// bin/trac-admin. Tests that prove a result in Trac itself start with
+// SKIP_WITHOUT_REAL_TRAC().
+std::string RealTrac();
+#define SKIP_WITHOUT_REAL_TRAC()                                                            \
+  do {                                                                                      \
+    if (RealTrac().empty()) {                                                               \
+      GTEST_SKIP() << "no real Trac 1.6: set TRACPORT_TRAC to its folder or install it in " \
+                      "/opt/trac-1.6";                                                      \
+    }                                                                                       \
+  } while (false)
+
 // Path of a file under tests/fixtures.
 std::string TestFixture(const std::string& relative);
 // Builds the database at `databasePath` from the SQL of tests/fixtures/NAME,
