@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "db/sqlite_exception.h"
+#include "convert/conversion_error.h"
 
 namespace {
 
@@ -84,8 +84,7 @@ void TChangeTimes::Hold(std::int64_t ticket, std::int64_t time, int author) {
 
 std::int64_t TChangeTimes::After(std::int64_t time) const {
   if (time == std::numeric_limits<std::int64_t>::max()) {
-    throw ESQLiteException::ForStatement("Error executing SQL", statement_,
-                                         "no free time after " + std::to_string(time));
+    throw EDataError::ForStatement(statement_, "no free time after " + std::to_string(time));
   }
   return time + 1;
 }

@@ -51,25 +51,32 @@ void TCommitBatch::RunStatementUnit(std::string_view sql, std::span<const TBound
   OpenBatch();
   try {
     target_->RunStatement(sql, values);
+  } catch (const ESQLiteException& failure) {
+    AfterFailedStatement(failure.EndedTransaction());
+    throw;
   } catch (...) {
-    if (!target_->TransactionActive()) {
-      // SQLite ended the whole transaction itself (a full disk, an I/O
-      // error): the batch is lost, and so are the lines that report it.
-      DropBatch();
-    } else if (stepDepth_ == 0) {
-      Commit();
-    }
+    AfterFailedStatement(false);
     throw;
   }
   UnitDone();
 }
 
+void TCommitBatch::AfterFailedStatement(bool transactionEnded) {
+  if (transactionEnded) {
+    // SQLite rolled the whole transaction back (a full disk, an I/O error):
+    // the batch is lost, and so are the lines that report it.
+    DropBatch();
+  } else if (stepDepth_ == 0) {
+    Commit();
+  }
+}
+
 // The unit's statements are undone; the units before it stay in the batch,
 // to be committed before the failure goes on.
-void TCommitBatch::AbandonUnit() {
+void TCommitBatch::AbandonUnit(bool transactionEnded) {
   --unitDepth_;
-  if (!target_->TransactionActive()) {
-    // SQLite ended the whole transaction itself (a full disk, an I/O error):
+  if (transactionEnded) {
+    // SQLite rolled the whole transaction back (a full disk, an I/O error):
     // the batch is lost, and so are the lines that report it.
     DropBatch();
     return;

@@ -8,6 +8,7 @@
 
 #include "convert/log.h"
 #include "db/bound_value.h"
+#include "db/sqlite_exception.h"
 
 class TSQLiteDatabase;
 
@@ -59,8 +60,11 @@ class TCommitBatch : public TLog {
     BeginUnit();
     try {
       body();
+    } catch (const ESQLiteException& failure) {
+      AbandonUnit(failure.EndedTransaction());
+      throw;
     } catch (...) {
-      AbandonUnit();
+      AbandonUnit(false);
       throw;
     }
     EndUnit();
@@ -70,7 +74,9 @@ class TCommitBatch : public TLog {
   void OpenBatch();
   void BeginUnit();
   void EndUnit();
-  void AbandonUnit();
+  // `transactionEnded`: SQLite rolled the whole transaction back itself.
+  void AbandonUnit(bool transactionEnded);
+  void AfterFailedStatement(bool transactionEnded);
   void UnitDone();
   void EndStep();
   bool Full() const;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "convert/conversion_context.h"
+#include "convert/numbers.h"
 #include "convert/text_utils.h"
 
 namespace {
@@ -68,7 +69,7 @@ std::string EnumLogLine(TSourceRows& enums, const TEnumColumns& columns) {
 }
 
 const char* NameAtPosition(std::span<const char* const> names, const std::string& text) {
-  const std::int64_t position = ReadInt32(text).value_or(1);
+  const std::int64_t position = LooseNumberValue(text).value_or(1);
   const std::int64_t last = static_cast<std::int64_t>(names.size());
   return names[static_cast<std::size_t>(std::clamp<std::int64_t>(position, 1, last) - 1)];
 }
@@ -97,10 +98,4 @@ void ConvertEnums(TConversionContext& context) {
     WriteEnumRow(context, enums, columns, type);
     context.log.Append(EnumLogLine(enums, columns));
   }
-}
-
-std::string StripControlChars(const std::string& text) {
-  std::string stripped = text;
-  stripped.erase(std::remove_if(stripped.begin(), stripped.end(), IsControlChar), stripped.end());
-  return stripped;
 }

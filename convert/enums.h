@@ -23,5 +23,3 @@ const char* PriorityNameOf(const std::string& sourceSeverity);
 void WriteFixedEnums(TConversionContext& context);
 // Source ticket types, statuses and subsystems into enum and component.
 void ConvertEnums(TConversionContext& context);
-// The text without its characters of code 0 to 31.
-std::string StripControlChars(const std::string& text);

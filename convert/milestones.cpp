@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "convert/conversion_context.h"
+#include "convert/numbers.h"
 #include "convert/text_utils.h"
 #include "db/ascii_case.h"
 
@@ -31,8 +32,8 @@ std::string BranchSuffix(const std::string& branch) {
 // due at that date, not completed. Every other one was reached at its date.
 std::vector<TBoundValue> DueAndCompleted(const std::string& date, std::int64_t runTime,
                                          std::int64_t timeScale) {
-  const std::int64_t seconds = ParseNumericPosition(date, kInsertMilestone);
-  const std::int64_t scaled = ParseNumericPosition(date, kInsertMilestone, timeScale);
+  const std::int64_t seconds = NumericPosition(date, kInsertMilestone);
+  const std::int64_t scaled = NumericPosition(date, kInsertMilestone, timeScale);
   if (seconds > runTime) return {TBoundValue::Integer(scaled), TBoundValue::Integer(0)};
   return {TBoundValue::Integer(0), TBoundValue::Integer(scaled)};
 }

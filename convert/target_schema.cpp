@@ -1,8 +1,8 @@
 #include "convert/target_schema.h"
 
 #include "convert/conversion_context.h"
+#include "convert/numbers.h"
 #include "db/ascii_case.h"
-#include "db/whole_number.h"
 
 namespace {
 

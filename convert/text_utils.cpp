@@ -1,8 +1,6 @@
 #include "convert/text_utils.h"
 
-#include <charconv>
-#include <limits>
-#include <system_error>
+#include <algorithm>
 
 namespace {
 
@@ -42,6 +40,12 @@ std::string SingleLineName(std::string_view text) {
   return Trim(line);
 }
 
+std::string StripControlChars(std::string_view text) {
+  std::string stripped(text);
+  stripped.erase(std::remove_if(stripped.begin(), stripped.end(), IsControlChar), stripped.end());
+  return stripped;
+}
+
 std::string Trim(std::string_view text) {
   std::size_t first = 0;
   std::size_t last = text.size();
@@ -55,39 +59,6 @@ bool HasCharAboveSpace(std::string_view text) {
     if (!IsBlank(c)) return true;
   }
   return false;
-}
-
-std::optional<std::int32_t> ReadInt32(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size() && text[pos] == ' ') ++pos;
-  bool negative = false;
-  if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
-    negative = text[pos] == '-';
-    ++pos;
-  }
-  int base = 10;
-  if (pos < text.size() && (text[pos] == '$' || text[pos] == 'x' || text[pos] == 'X')) {
-    base = 16;
-    pos += 1;
-  } else if (pos + 1 < text.size() && text[pos] == '0' &&
-             (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
-    base = 16;
-    pos += 2;
-  }
-
-  // The digits alone, read without a sign of their own: an unsigned reading
-  // takes no second sign.
-  const std::string_view digits = text.substr(pos);
-  std::uint64_t magnitude = 0;
-  const char* end = digits.data() + digits.size();
-  const auto [stop, error] = std::from_chars(digits.data(), end, magnitude, base);
-  if (error != std::errc() || stop != end) return std::nullopt;
-
-  const std::uint64_t limit =
-      negative ? std::uint64_t{1} << 31 : std::uint64_t{std::numeric_limits<std::int32_t>::max()};
-  if (magnitude > limit) return std::nullopt;
-  const std::int64_t value = static_cast<std::int64_t>(magnitude);
-  return static_cast<std::int32_t>(negative ? -value : value);
 }
 
 std::string EscapeControlBytes(std::string_view text) {

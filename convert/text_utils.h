@@ -1,12 +1,13 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 // Characters of code 0 to 31, which end or break a line of text.
 inline bool IsControlChar(char c) { return static_cast<unsigned char>(c) < 32; }
+
+// `text` without its control characters (code 0 to 31).
+std::string StripControlChars(std::string_view text);
 
 // `text` without the characters of code 32 (space) or less at both ends.
 std::string Trim(std::string_view text);
@@ -19,19 +20,6 @@ bool HasCharAboveSpace(std::string_view text);
 // becomes a space, then the blanks at both ends go (as Trim). A name with a
 // line break in it could not be reached through Trac's pages.
 std::string SingleLineName(std::string_view text);
-
-// Reads a 32-bit signed whole number: leading spaces (byte 32) skipped, an
-// optional sign, then decimal digits, or hexadecimal digits introduced by
-// "$", "x" or "0x" (either case of the x), and nothing after them. Empty
-// when the text has another form or the number leaves the 32-bit range.
-//
-// This is not ReadWholeNumber (db/whole_number.h) on purpose. It reads the
-// numbers the conversion itself interprets (a ticket's priority and severity
-// positions, the time of a remark), which the source may hold as text of
-// any form: " 3" or "$1F" there still reads as a number, and what does not
-// read has a defined fallback or failure. What is bound into the target as
-// a number is read by ReadWholeNumber, decimal digits only.
-std::optional<std::int32_t> ReadInt32(std::string_view text);
 
 // `text` with every byte below 32 but tab, and DEL, written as \xHH, so that
 // bytes from the data cannot drive a terminal (retitle it, move the cursor).

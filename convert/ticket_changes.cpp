@@ -11,9 +11,9 @@
 #include "convert/conversion_context.h"
 #include "convert/conversion_error.h"
 #include "convert/enums.h"
+#include "convert/numbers.h"
 #include "convert/text_utils.h"
 #include "db/ascii_case.h"
-#include "db/sqlite_exception.h"
 
 namespace {
 
@@ -52,9 +52,9 @@ std::string TargetFieldName(const std::string& fieldid, const TCustomFields& fie
 // A remark is stored one second after the changes it came with, so that the
 // description's new text follows them in the history.
 std::string SecondAfter(const std::string& chngtime) {
-  const std::optional<std::int32_t> seconds = ReadInt32(chngtime);
+  const std::optional<std::int32_t> seconds = LooseNumberValue(chngtime);
   if (!seconds || *seconds == std::numeric_limits<std::int32_t>::max()) {
-    throw EConversionError::NotAnInteger(chngtime);
+    throw EDataError::NotAnInteger(chngtime);
   }
   return std::to_string(*seconds + 1);
 }
@@ -112,8 +112,8 @@ TChange ReadChange(TSourceRows& changes, const TChangeColumns& columns,
 
 void WriteChange(TConversionContext& context, const TChange& change, std::int64_t timeScale,
                  TChangeTimes& times) {
-  const std::int64_t ticket = ParseNumericPosition(change.tn, kInsertChange);
-  const std::int64_t sourceTime = ParseNumericPosition(change.time, kInsertChange, timeScale);
+  const std::int64_t ticket = NumericPosition(change.tn, kInsertChange);
+  const std::int64_t sourceTime = NumericPosition(change.time, kInsertChange, timeScale);
   const std::int64_t time = times.Place(ticket, sourceTime, change.user, change.field);
   if (time != sourceTime) ++context.summary.movedChangeTimes;
   context.RunUnit(kInsertChange,

@@ -10,6 +10,7 @@
 
 #include "convert/conversion_context.h"
 #include "convert/enums.h"
+#include "convert/numbers.h"
 #include "convert/text_utils.h"
 #include "db/ascii_case.h"
 
@@ -99,26 +100,26 @@ struct TTicketStage {
   std::unordered_set<std::string> mergedSpellings;
 
   // Texts read from the row are borrowed: they stay until the next row.
-  std::vector<TBoundValue> TicketValues(const std::string& tn, const std::string& status,
+  std::vector<TBoundValue> TicketValues(std::int64_t id, const std::string& status,
                                         const std::string& version,
                                         const std::string& description) {
-    return {TBoundValue::Number(tn), TBoundValue::Borrowed(Read(columns.type)),
-            TBoundValue::Number(Read(columns.origtime), timeScale),
-            TBoundValue::Number(Read(columns.changetime), timeScale),
-            TBoundValue::Borrowed(Read(columns.subsystem)),
-            // Crossed on purpose: the source's priority number names the
-            // target's severity from SeverityNames, and its severity number
-            // the target's priority from PriorityNames. The change history
-            // exchanges the two field names alike (ticket_changes.cpp).
-            TBoundValue::Text(SeverityNameOf(Read(columns.priority))),
-            TBoundValue::Text(PriorityNameOf(Read(columns.severity))),
-            TBoundValue::Borrowed(Read(columns.assignedto)),
-            TBoundValue::Borrowed(Read(columns.owner)),
-            TBoundValue::Borrowed(Read(columns.contact)), TBoundValue::Borrowed(version),
-            TBoundValue::Text(""), TBoundValue::Borrowed(status),
-            TBoundValue::Text(status == "closed" ? "fixed" : ""),
-            TBoundValue::Borrowed(Read(columns.title)), TBoundValue::Borrowed(description),
-            TBoundValue::Text("")};
+    return {
+        TBoundValue::Integer(id), TBoundValue::Borrowed(Read(columns.type)),
+        TBoundValue::Integer(NumericPosition(Read(columns.origtime), kInsertTicket, timeScale)),
+        TBoundValue::Integer(NumericPosition(Read(columns.changetime), kInsertTicket, timeScale)),
+        TBoundValue::Borrowed(Read(columns.subsystem)),
+        // Crossed on purpose: the source's priority number names the
+        // target's severity from SeverityNames, and its severity number
+        // the target's priority from PriorityNames. The change history
+        // exchanges the two field names alike (ticket_changes.cpp).
+        TBoundValue::Text(SeverityNameOf(Read(columns.priority))),
+        TBoundValue::Text(PriorityNameOf(Read(columns.severity))),
+        TBoundValue::Borrowed(Read(columns.assignedto)), TBoundValue::Borrowed(Read(columns.owner)),
+        TBoundValue::Borrowed(Read(columns.contact)), TBoundValue::Borrowed(version),
+        TBoundValue::Text(""), TBoundValue::Borrowed(status),
+        TBoundValue::Text(status == "closed" ? "fixed" : ""),
+        TBoundValue::Borrowed(Read(columns.title)), TBoundValue::Borrowed(description),
+        TBoundValue::Text("")};
   }
 
   // The ticket and its custom values are stored together or not at all.
@@ -126,11 +127,12 @@ struct TTicketStage {
     TSQLiteDatabase& target = context.Target();
     const std::string description = Read(columns.description) + RemarksPart(Read(columns.remarks));
     context.InUnit([&] {
-      target.RunStatement(kInsertTicket, TicketValues(tn, status, version, description));
+      const std::int64_t id = NumericPosition(tn, kInsertTicket);
+      target.RunStatement(kInsertTicket, TicketValues(id, status, version, description));
       const std::vector<TCustomField>& fields = context.customFields.All();
       for (std::size_t i = 0; i < fields.size(); ++i) {
         target.RunStatement(kInsertCustomValue,
-                            {TBoundValue::Number(tn), TBoundValue::Borrowed(fields[i].name),
+                            {TBoundValue::Integer(id), TBoundValue::Borrowed(fields[i].name),
                              TBoundValue::Borrowed(Read(columns.custom[i]))});
       }
     });

@@ -7,9 +7,9 @@
 
 #include "convert/conversion_context.h"
 #include "convert/conversion_error.h"
+#include "convert/numbers.h"
 #include "convert/text_utils.h"
 #include "db/ascii_case.h"
-#include "db/whole_number.h"
 
 namespace {
 
@@ -20,6 +20,7 @@ const char* const kInsertRevisionWithIpnr =
 const char* const kInsertRevision =
     "INSERT INTO wiki (name, version, time, author, text, comment, readonly) "
     "VALUES (?, ?, ?, ?, ?, NULL, ?);";
+const char* const kStampPages = "UPDATE wiki SET time = ?;";
 
 // The last version known for one page name, letter case aside. A target
 // version that is no whole number is remembered, so that numbering a page
@@ -40,12 +41,12 @@ struct TPageVersion {
   }
 
   std::int64_t Next(const std::string& pageName) {
-    if (unreadable) throw EConversionError::NotAnInteger(*unreadable);
+    if (unreadable) throw EDataError::NotAnInteger(*unreadable);
     const std::int64_t last = highest.value_or(0);
     const std::optional<std::int64_t> next = CheckedSum(last, 1);
     if (!next) {
-      throw EConversionError("The version after " + std::to_string(last) + " of wiki page '" +
-                             pageName + "' is outside the 64-bit integer range");
+      throw EDataError("The version after " + std::to_string(last) + " of wiki page '" + pageName +
+                       "' is outside the 64-bit integer range");
     }
     highest = next;
     return *next;
@@ -59,9 +60,9 @@ using TWikiVersions = std::unordered_map<std::string, TPageVersion>;
 // Without tickets there is no such time, and the pages keep theirs.
 void StampExistingPages(TConversionContext& context) {
   if (context.EarliestTicketTime.empty()) return;
-  context.RunUnit(
-      "UPDATE wiki SET time = ?;",
-      {TBoundValue::Number(context.EarliestTicketTime, context.targetSchema.TimeScale())});
+  const std::int64_t time =
+      NumericPosition(context.EarliestTicketTime, kStampPages, context.targetSchema.TimeScale());
+  context.RunUnit(kStampPages, {TBoundValue::Integer(time)});
 }
 
 TWikiVersions ReadTargetVersions(TSQLiteDatabase& target) {
@@ -111,10 +112,13 @@ TRevision ReadRevision(TSourceRows& source, const TRevisionColumns& columns) {
 void WriteRevision(TConversionContext& context, const TRevision& revision, std::int64_t version) {
   const TBoundValue name = TBoundValue::Text(revision.name);
   const TBoundValue number = TBoundValue::Integer(version);
-  const TBoundValue time = TBoundValue::Number(revision.time, context.targetSchema.TimeScale());
+  const char* statement =
+      context.targetSchema.wikiHasIpnr ? kInsertRevisionWithIpnr : kInsertRevision;
+  const TBoundValue time = TBoundValue::Integer(
+      NumericPosition(revision.time, statement, context.targetSchema.TimeScale()));
   const TBoundValue author = TBoundValue::Text(revision.who);
   const TBoundValue text = TBoundValue::Text(revision.text);
-  const TBoundValue readonly = TBoundValue::Number(revision.locked);
+  const TBoundValue readonly = TBoundValue::Integer(NumericPosition(revision.locked, statement));
   if (context.targetSchema.wikiHasIpnr) {
     context.RunUnit(kInsertRevisionWithIpnr, {name, number, time, author,
                                               TBoundValue::Text(revision.ipaddr), text, readonly});

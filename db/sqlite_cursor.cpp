@@ -32,6 +32,7 @@ TSQLiteCursor::TSQLiteCursor(sqlite3* db, std::string sql, std::span<const TBoun
 TSQLiteCursor::~TSQLiteCursor() = default;
 
 void TSQLiteCursor::Step() {
+  const bool inTransaction = HasOpenTransaction(db_);
   const int rc = sqlite3_step(statement_.get());
   if (rc == SQLITE_ROW) {
     ++rowsRead_;
@@ -45,9 +46,10 @@ void TSQLiteCursor::Step() {
   }
   atEnd_ = true;
   if (rc == SQLITE_BUSY) {
-    throw ESQLiteException::ForStatement("Could not prepare SQL statement", sql_, "SQLite is Busy");
+    throw ESQLiteException::ForStatement("Could not prepare SQL statement", sql_, "SQLite is Busy",
+                                         CodesOf(db_, rc, inTransaction));
   }
-  Fail(db_, "Could not retrieve data", sql_);
+  Check(db_, rc, SQLITE_ROW, "Could not retrieve data", sql_, inTransaction);
 }
 
 bool TSQLiteCursor::NextRow() {

@@ -52,18 +52,22 @@ void TSQLiteDatabase::Open(const std::string& path, int flags) {
   // A connection is used from one thread, so it needs no locks of its own.
   const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (raw == nullptr) {
-    throw ESQLiteException("Failed to open database \"" + path + "\" : unknown error");
+    throw ESQLiteException("Failed to open database \"" + path + "\" : unknown error",
+                           {rc, rc, 0, false});
   }
   handle_.reset(raw);
   if (rc != SQLITE_OK) {
+    TSQLiteCodes codes = CodesOf(raw, rc);
+    // SQLite keeps the system's error of a file it cannot open even when it
+    // reports the failure under another code.
+    codes.systemError = sqlite3_system_errno(raw);
     std::string message = sqlite3_errmsg(raw);
     // "unable to open database file" alone does not tell a missing folder
     // from one the user may not enter.
-    if (const int error = sqlite3_system_errno(raw); error != 0) {
-      message += std::string(" (") + std::strerror(error) + ")";
-    }
+    if (codes.systemError != 0)
+      message += std::string(" (") + std::strerror(codes.systemError) + ")";
     handle_.reset();
-    throw ESQLiteException("Failed to open database \"" + path + "\" : " + message);
+    throw ESQLiteException("Failed to open database \"" + path + "\" : " + message, codes);
   }
   // A failure here leaves through the constructor; handle_ then closes.
   RunStatement("PRAGMA SYNCHRONOUS=NORMAL;");
@@ -78,18 +82,18 @@ std::unique_ptr<TSQLiteDatabase> TSQLiteDatabase::InMemoryCopyOf(const std::stri
   TSQLiteDatabase file(path, TOpenMode::ReadOnly);
   std::unique_ptr<TSQLiteDatabase> copy = InMemory();
   sqlite3* to = copy->handle_.get();
-  const auto fail = [&path](const std::string& reason) {
-    throw ESQLiteException("Failed to copy database \"" + path + "\" : " + reason);
+  const auto fail = [&path](const std::string& reason, const TSQLiteCodes& codes) {
+    throw ESQLiteException("Failed to copy database \"" + path + "\" : " + reason, codes);
   };
   sqlite3_backup* backup = sqlite3_backup_init(to, "main", file.handle_.get(), "main");
-  if (backup == nullptr) fail(sqlite3_errmsg(to));
+  if (backup == nullptr) fail(sqlite3_errmsg(to), CodesOf(to, sqlite3_errcode(to)));
   // All pages in one step: the file is read under one shared lock, so the
   // copy is one consistent state of it. A lock held elsewhere is not waited
   // for, as with every other statement.
   const int rc = sqlite3_backup_step(backup, -1);
   const int finished = sqlite3_backup_finish(backup);
-  if (rc != SQLITE_DONE) fail(sqlite3_errstr(rc));
-  if (finished != SQLITE_OK) fail(sqlite3_errmsg(to));
+  if (rc != SQLITE_DONE) fail(sqlite3_errstr(rc), {rc & 0xff, rc, 0, false});
+  if (finished != SQLITE_OK) fail(sqlite3_errmsg(to), CodesOf(to, finished));
   return copy;
 }
 
@@ -115,9 +119,9 @@ void TSQLiteDatabase::RunStatement(std::string_view sql, std::span<const TBoundV
   sqlite3_stmt* statement = Prepared(sql);
   TStatementUse use(statement);
   Bind(handle_.get(), statement, sql, values);
-  if (sqlite3_step(statement) != SQLITE_DONE) {
-    Fail(handle_.get(), "Error executing SQL statement", sql);
-  }
+  const bool inTransaction = HasOpenTransaction(handle_.get());
+  Check(handle_.get(), sqlite3_step(statement), SQLITE_DONE, "Error executing SQL statement", sql,
+        inTransaction);
 }
 
 TSQLiteTable TSQLiteDatabase::RunQuery(const std::string& sql,
@@ -162,6 +166,4 @@ void TSQLiteDatabase::RollbackTransaction() {
   inTransaction_ = false;
 }
 
-bool TSQLiteDatabase::TransactionActive() const {
-  return sqlite3_get_autocommit(handle_.get()) == 0;
-}
+bool TSQLiteDatabase::TransactionActive() const { return HasOpenTransaction(handle_.get()); }

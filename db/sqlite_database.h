@@ -56,15 +56,14 @@ class TSQLiteDatabase {
   void OpenTransaction();
   void CommitTransaction();
   // Ends the transaction without storing it and clears the flag; a
-  // transaction that SQLite has already ended is only forgotten.
+  // transaction that SQLite has already ended (ESQLiteException::
+  // EndedTransaction) is only forgotten.
   void RollbackTransaction();
   bool InTransaction() const { return inTransaction_; }
-  // Whether SQLite holds a transaction open. Some failures of a statement
-  // (a full disk, an I/O error) end the whole transaction at once, while
-  // the flag is still set.
-  bool TransactionActive() const;
 
  private:
+  // Whether SQLite holds a transaction open, whatever the flag says.
+  bool TransactionActive() const;
   struct TInMemory {};
   explicit TSQLiteDatabase(TInMemory);
   void Open(const std::string& path, int flags);

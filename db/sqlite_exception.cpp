@@ -1,7 +1,13 @@
 #include "db/sqlite_exception.h"
 
+std::string StatementFailureText(const std::string& context, std::string_view statement,
+                                 const std::string& reason) {
+  return context + " \"" + std::string(statement) + "\" : " + reason;
+}
+
 ESQLiteException ESQLiteException::ForStatement(const std::string& context,
                                                 std::string_view statement,
-                                                const std::string& reason) {
-  return ESQLiteException(context + " \"" + std::string(statement) + "\" : " + reason);
+                                                const std::string& reason,
+                                                const TSQLiteCodes& codes) {
+  return ESQLiteException(StatementFailureText(context, statement, reason), codes);
 }

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "db/sqlite_exception.h"
-
 namespace {
 
 std::string Reason(sqlite3* db) {
@@ -14,19 +12,37 @@ std::string Reason(sqlite3* db) {
 
 void TStatementFinalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 
-void Fail(sqlite3* db, const std::string& context, std::string_view sql) {
-  throw ESQLiteException::ForStatement(context, sql, Reason(db));
+bool HasOpenTransaction(sqlite3* db) { return sqlite3_get_autocommit(db) == 0; }
+
+TSQLiteCodes CodesOf(sqlite3* db, int rc, bool wasInTransaction) {
+  TSQLiteCodes codes;
+  codes.primary = rc & 0xff;
+  // The connection keeps the extended code of its last failure; a code that
+  // does not belong to this one stays the one the call returned.
+  const int extended = sqlite3_extended_errcode(db);
+  codes.extended = (extended & 0xff) == codes.primary ? extended : rc;
+  // SQLite notes the system's error number only for these two.
+  if (codes.primary == SQLITE_IOERR || codes.primary == SQLITE_CANTOPEN) {
+    codes.systemError = sqlite3_system_errno(db);
+  }
+  codes.endedTransaction = wasInTransaction && !HasOpenTransaction(db);
+  return codes;
+}
+
+void Check(sqlite3* db, int rc, int expected, const std::string& context, std::string_view sql,
+           bool wasInTransaction) {
+  if (rc == expected) return;
+  throw ESQLiteException::ForStatement(context, sql, Reason(db), CodesOf(db, rc, wasInTransaction));
 }
 
 TStatement PrepareOnly(sqlite3* db, std::string_view sql) {
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
-      SQLITE_OK) {
-    sqlite3_finalize(raw);
-    Fail(db, "Error executing SQL", sql);
-  }
-  TStatement statement(raw);
-  if (!statement) Fail(db, "Could not prepare SQL statement", sql);
+  const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+  TStatement statement(raw);  // finalized on every way out
+  Check(db, rc, SQLITE_OK, "Error executing SQL", sql);
+  // Text without a statement prepares to nothing, and SQLite reports no error.
+  if (!statement)
+    throw ESQLiteException::ForStatement("Could not prepare SQL statement", sql, Reason(db));
   return statement;
 }
 
@@ -34,17 +50,11 @@ void Bind(sqlite3* db, sqlite3_stmt* raw, std::string_view sql,
           std::span<const TBoundValue> values) {
   int index = 1;
   for (const TBoundValue& value : values) {
-    int rc = SQLITE_OK;
-    if (value.kind() == TBoundValue::Kind::Text) {
-      rc = sqlite3_bind_text(raw, index, value.text().data(), static_cast<int>(value.text().size()),
-                             SQLITE_STATIC);
-    } else {
-      const std::int64_t number = value.kind() == TBoundValue::Kind::Integer
-                                      ? value.integer()
-                                      : ParseNumericPosition(value.text(), sql, value.scale());
-      rc = sqlite3_bind_int64(raw, index, number);
-    }
-    if (rc != SQLITE_OK) Fail(db, "Error executing SQL", sql);
+    const int rc = value.kind() == TBoundValue::Kind::Text
+                       ? sqlite3_bind_text(raw, index, value.text().data(),
+                                           static_cast<int>(value.text().size()), SQLITE_STATIC)
+                       : sqlite3_bind_int64(raw, index, value.integer());
+    Check(db, rc, SQLITE_OK, "Error executing SQL", sql);
     ++index;
   }
 }

@@ -5,19 +5,28 @@
 
 #include <sqlite3.h>
 
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "db/bound_value.h"
+#include "db/sqlite_exception.h"
 #include "db/sqlite_table.h"
 #include "db/statement_handle.h"
 
-// Throws ESQLiteException for `sql`: `context`, the statement, and the
-// connection's last message.
-[[noreturn]] void Fail(sqlite3* db, const std::string& context, std::string_view sql);
+// Whether the connection has a transaction open (SQLite's own view).
+bool HasOpenTransaction(sqlite3* db);
+
+// What SQLite reports about the failed call on `db` that returned `rc`;
+// `wasInTransaction` tells whether a transaction was open before the call.
+TSQLiteCodes CodesOf(sqlite3* db, int rc, bool wasInTransaction = false);
+
+// The one place where a result code becomes the exception: unless `rc` is
+// `expected`, throws ESQLiteException for `sql` with `context`, the
+// connection's message ("No message" when SQLite reports no error) and the
+// codes of the failure.
+void Check(sqlite3* db, int rc, int expected, const std::string& context, std::string_view sql,
+           bool wasInTransaction = false);
 
 // The first statement of `sql`, prepared.
 TStatement PrepareOnly(sqlite3* db, std::string_view sql);

@@ -15,16 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/conversion_error.h"
 #include "convert/custom_field_names.h"
 #include "convert/custom_fields.h"
-#include "convert/enums.h"
+#include "convert/numbers.h"
 #include "convert/permissions.h"
 #include "convert/text_decoder.h"
 #include "convert/text_utils.h"
 #include "convert/trac_ini_value.h"
-#include "db/bound_value.h"
-#include "db/sqlite_exception.h"
-#include "db/whole_number.h"
 
 namespace {
 
@@ -68,35 +66,35 @@ void CheckWholeNumbers(std::string_view text) {
   const std::optional<TWide> leading = LeadingWholeNumber(text, whole);
   const bool leadingInRange = leading && *leading >= INT64_MIN && *leading <= INT64_MAX;
   const bool inRange = whole && leadingInRange;
-  const TWholeNumber number = ReadWholeNumber(text);
+  const TNumber number = ReadNumber(text, TNumberSpelling::Whole);
   switch (number.fault) {
-    case TWholeNumberFault::None:
+    case TNumberFault::None:
       Require(inRange && number.value == *leading, "a whole number reads as its value", text);
       break;
-    case TWholeNumberFault::NotWholeNumber:
+    case TNumberFault::NotANumber:
       Require(!whole && (!leading || leadingInRange),
               "only a text of another form is no whole number", text);
       break;
-    case TWholeNumberFault::OutOfRange:
+    case TNumberFault::OutOfRange:
       // Digits beyond 64 bits are named as such, whatever follows them.
       Require(leading && !leadingInRange, "only digits beyond 64 bits are out of range", text);
       break;
   }
-  // A numeric position binds the same number times its scale, or fails the
+  // A numeric position takes the same number times its scale, or fails the
   // statement.
   const TWide scaled = inRange ? *leading * 1000000 : 0;
   const bool bindable = inRange && scaled >= INT64_MIN && scaled <= INT64_MAX;
   try {
-    const std::int64_t bound = ParseNumericPosition(text, "INSERT", 1000000);
-    Require(bindable && bound == scaled, "a position binds its value times the scale", text);
-  } catch (const ESQLiteException&) {
+    const std::int64_t bound = NumericPosition(text, "INSERT", 1000000);
+    Require(bindable && bound == scaled, "a position takes its value times the scale", text);
+  } catch (const EDataError&) {
     Require(!bindable, "a position in range is bound", text);
   }
 }
 
-// ReadInt32 by its description: spaces, a sign, then decimal digits or
-// hexadecimal digits after "$", "x" or "0x", nothing after them.
-std::optional<std::int32_t> ReferenceInt32(std::string_view text) {
+// The loose spelling by its description: spaces, a sign, then decimal
+// digits or hexadecimal digits after "$", "x" or "0x", nothing after them.
+std::optional<std::int32_t> ReferenceLoose(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size() && text[pos] == ' ') ++pos;
   const bool negative = pos < text.size() && text[pos] == '-';
@@ -121,10 +119,10 @@ std::optional<std::int32_t> ReferenceInt32(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-void CheckInt32(std::string_view text) {
-  const std::optional<std::int32_t> read = ReadInt32(text);
-  Require(read == ReferenceInt32(text), "ReadInt32 reads as described", text);
-  if (read) Require(ReadInt32(std::to_string(*read)) == read, "a value reads back", text);
+void CheckLoose(std::string_view text) {
+  const std::optional<std::int32_t> read = LooseNumberValue(text);
+  Require(read == ReferenceLoose(text), "the loose spelling reads as described", text);
+  if (read) Require(LooseNumberValue(std::to_string(*read)) == read, "a value reads back", text);
 }
 
 // Each letter's share of the grants, as the table of capability letters has it.
@@ -245,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const TTextDecoder latin2("ISO-8859-2");
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   CheckWholeNumbers(text);
-  CheckInt32(text);
+  CheckLoose(text);
   CheckCapabilities(text);
   CheckControlCharacters(text);
   CheckLabelRow(text);

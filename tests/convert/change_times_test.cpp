@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "db/sqlite_exception.h"
+#include "convert/conversion_error.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST(ChangeTimes, NoTimeAfterTheLargestFails) {
   try {
     times.Place(1, kLast, "ann", "status");
     FAIL() << "expected a failure";
-  } catch (const ESQLiteException& e) {
+  } catch (const EDataError& e) {
     EXPECT_STREQ(e.what(),
                  "Error executing SQL \"INSERT INTO ticket_change\" : no free time after "
                  "9223372036854775807");

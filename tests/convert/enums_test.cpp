@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/text_utils.h"
 #include "db/sqlite_exception.h"
 #include "tests/convert/stage_databases.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/conversion_error.h"
 #include "db/sqlite_exception.h"
 #include "tests/convert/stage_databases.h"
 
@@ -140,7 +141,7 @@ TEST(ConvertMilestones, DateThatIsNoWholeNumberStopsAtItsRow) {
   try {
     ConvertMilestones(db.context());
     FAIL() << "expected a failure";
-  } catch (const ESQLiteException& e) {
+  } catch (const EDataError& e) {
     EXPECT_TRUE(Contains(e.what(), "Error executing SQL")) << e.what();
     EXPECT_TRUE(Contains(e.what(), "'soon'")) << e.what();
   }
@@ -166,7 +167,7 @@ TEST(ConvertMilestones, ScaledDateOutsideTheIntegerRangeFails) {
   try {
     ConvertMilestones(db.context());
     FAIL() << "expected a failure";
-  } catch (const ESQLiteException& e) {
+  } catch (const EDataError& e) {
     EXPECT_TRUE(Contains(e.what(), "Error executing SQL")) << e.what();
     EXPECT_TRUE(Contains(e.what(), "64-bit")) << e.what();
   }

@@ -123,7 +123,7 @@ TEST(ConvertTicketChanges, NumberThatIsNoWholeNumberFailsAfterItsLogLine) {
     try {
       ConvertTicketChanges(db.context());
       ADD_FAILURE() << "expected a failure for " << tnAndTime;
-    } catch (const ESQLiteException& e) {
+    } catch (const EDataError& e) {
       EXPECT_TRUE(Contains(e.what(), "Error executing SQL")) << e.what();
     }
     EXPECT_EQ(db.log.lines.size(), 3u) << tnAndTime;
@@ -290,7 +290,7 @@ TEST(ConvertTicketChanges, ScaledTimeOutsideTheIntegerRangeFails) {
   try {
     ConvertTicketChanges(db.context());
     FAIL() << "expected a failure";
-  } catch (const ESQLiteException& e) {
+  } catch (const EDataError& e) {
     EXPECT_TRUE(Contains(e.what(), "64-bit")) << e.what();
   }
   EXPECT_TRUE(db.Target(kChangeRows).empty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/conversion_error.h"
 #include "db/sqlite_exception.h"
 #include "tests/convert/stage_databases.h"
 
@@ -291,7 +292,7 @@ TEST(ConvertTickets, TimesThatAreNoNumberOrOverflowWhenScaledStopTheRun) {
     try {
       ConvertTickets(db.context());
       ADD_FAILURE() << "expected a failure for " << c.origtime;
-    } catch (const ESQLiteException& e) {
+    } catch (const EDataError& e) {
       EXPECT_TRUE(Contains(e.what(), "Error executing SQL")) << e.what();
       EXPECT_TRUE(Contains(e.what(), c.reason)) << e.what();
     }

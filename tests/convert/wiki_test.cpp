@@ -187,7 +187,7 @@ TEST(ConvertWiki, TimesAndFlagsThatAreNoNumberStopTheRun) {
     try {
       ConvertWiki(db.context());
       ADD_FAILURE() << "expected a failure for " << c.sourceRow;
-    } catch (const ESQLiteException& e) {
+    } catch (const EDataError& e) {
       EXPECT_TRUE(Contains(e.what(), "Error executing SQL")) << e.what();
       EXPECT_TRUE(Contains(e.what(), c.reason)) << e.what();
     }
@@ -199,7 +199,7 @@ TEST(ConvertWiki, EarliestTimeThatOverflowsWhenScaledFailsBeforeAnyRevision) {
   TStageDatabases db(TTracTarget::New, Revision("A", "-1"), TargetPage("A", "1"));
   db.context().EarliestTicketTime = "9300000000000";
 
-  EXPECT_THROW(ConvertWiki(db.context()), ESQLiteException);
+  EXPECT_THROW(ConvertWiki(db.context()), EDataError);
 
   EXPECT_TRUE(db.log.lines.empty());
   EXPECT_EQ(db.Target("SELECT version, time FROM wiki;"), (TRows{{"1", "50"}}));

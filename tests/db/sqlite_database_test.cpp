@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "db/sqlite_exception.h"
@@ -140,6 +143,46 @@ TEST_F(SQLiteDatabase, StatementFailureMessages) {
       "Could not retrieve data \"SELECT abs(-9223372036854775807 - 1);\" : integer overflow");
 }
 
+// A failure keeps what SQLite said of it: its primary and extended codes,
+// the system's error for a file that cannot be opened, and whether SQLite
+// rolled back the whole transaction. The layer's own refusals carry none.
+TEST_F(SQLiteDatabase, FailuresKeepSQLitesCodes) {
+  struct TCase {
+    const char* what;
+    std::function<void()> action;
+    int primary, extended, systemError;
+    bool endedTransaction;
+  };
+  const std::string missingFolder = dir_.File("missing/trac.db");
+  TSQLiteDatabase db(path_);
+  TSQLiteDatabase full(dir_.File("full.db"));
+  full.RunStatement("CREATE TABLE item (text);");
+  full.RunQuery("PRAGMA max_page_count = 3;");
+  const TCase cases[] = {
+      {"unique", [&] { db.RunStatement("INSERT INTO item VALUES (1, 'a'), (1, 'b');"); },
+       SQLITE_CONSTRAINT, SQLITE_CONSTRAINT_PRIMARYKEY, 0, false},
+      {"syntax", [&] { db.RunStatement("SELEKT 1;"); }, SQLITE_ERROR, SQLITE_ERROR, 0, false},
+      {"missing folder", [&] { TSQLiteDatabase missing(missingFolder); }, SQLITE_CANTOPEN,
+       SQLITE_CANTOPEN, ENOENT, false},
+      {"full inside a transaction",
+       [&] {
+         full.OpenTransaction();
+         full.RunStatement("INSERT INTO item VALUES (hex(zeroblob(100000)));");
+       },
+       SQLITE_FULL, SQLITE_FULL, 0, true},
+      {"layer's own rule", [&] { db.RunQuery("SELECT 1 AS a;").ColumnIndex("b"); }, 0, 0, 0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<ESQLiteException> failure = ExceptionOf<ESQLiteException>(c.action);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->ResultCode(), c.primary);
+    EXPECT_EQ(failure->ExtendedResultCode(), c.extended);
+    EXPECT_EQ(failure->SystemError(), c.systemError);
+    EXPECT_EQ(failure->EndedTransaction(), c.endedTransaction);
+  }
+}
+
 // An empty statement after a failing one must not report the old message.
 TEST_F(SQLiteDatabase, EmptyStatementAfterAFailureStillHasNoMessage) {
   TSQLiteDatabase db(path_);
@@ -162,7 +205,7 @@ TEST_F(SQLiteDatabase, BindsTextsAsTheyAre) {
   TSQLiteDatabase db(path_);
   const std::string tricky = "it's \"quoted\"; DROP TABLE item; --";
   db.RunStatement("INSERT INTO item (id, name) VALUES (?, ?);",
-                  {TBoundValue::Number("7"), TBoundValue::Text(tricky)});
+                  {TBoundValue::Integer(7), TBoundValue::Text(tricky)});
   db.RunStatement("INSERT INTO item (id, name) VALUES (?, ?);",
                   {TBoundValue::Integer(8), TBoundValue::Text("")});
   EXPECT_EQ(QueryRows(path_, "SELECT id, name, typeof(name) FROM item ORDER BY id;"),

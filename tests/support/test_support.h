@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,15 +70,27 @@ std::vector<std::vector<std::string>> QueryRows(const std::string& databasePath,
                                                 const std::string& sql);
 
 // The message of the exception of type E that `action` throws, or "" when
-// it throws none.
+// it throws none. Any other exception goes on to the test.
 template <typename E, typename Action>
-std::string FailureOf(Action action) {
+std::string FailureOf(Action&& action) {
   try {
     action();
   } catch (const E& error) {
     return error.what();
   }
   return "";
+}
+
+// A copy of the exception of type E that `action` throws, or nothing; E is
+// the type thrown (a copy of a base would lose the rest).
+template <typename E, typename Action>
+std::optional<E> ExceptionOf(Action&& action) {
+  try {
+    action();
+  } catch (const E& error) {
+    return error;
+  }
+  return std::nullopt;
 }
 
 // A log that keeps its lines for the test to look at.
