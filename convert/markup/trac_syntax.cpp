@@ -1,0 +1,654 @@
+#include "convert/markup/trac_syntax.h"
+
+#include "convert/markup/unicode_classes.h"
+
+namespace markup {
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+bool IsAsciiLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool IsAsciiAlnum(char32_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
+bool IsHexDigit(char32_t c) {
+  return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool IsSchemeChar(char32_t c) {
+  return IsAsciiAlnum(c) || c == '-' || c == '+' || c == '.' || c == '_';
+}
+bool IsShorthandPrefixChar(char32_t c) {
+  return IsAsciiLetter(c) || c == '.' || c == '+' || c == '-';
+}
+bool IsEmailLocalChar(char32_t c) {
+  return IsAsciiAlnum(c) || c == '.' || c == '\'' || c == '+' || c == '_' || c == '-';
+}
+bool IsTargetLastChar(char32_t c) { return (IsTracWord(c) && c != '_') || c == '/' || c == '='; }
+bool IsXmlNameChar(char32_t c) { return IsTracWord(c) || c == ':' || c == '.' || c == '-'; }
+
+// For every byte position, the first position at or after it where `at`
+// holds; kNone when there is none.
+template <typename TTest>
+std::vector<std::size_t> NextWhere(std::string_view line, TTest at) {
+  std::vector<std::size_t> next(line.size() + 1, kNone);
+  for (std::size_t i = line.size(); i-- > 0;) next[i] = at(i) ? i : next[i + 1];
+  return next;
+}
+
+}  // namespace
+
+TTracLine::TTracLine(std::string_view line, bool lineStart) : line_(line), lineStart_(lineStart) {
+  const std::size_t n = line.size();
+  nextCloseBracket_ = NextWhere(line, [&](std::size_t i) { return line[i] == ']'; });
+  nextCodeEnd_ = NextWhere(line, [&](std::size_t i) { return line.compare(i, 3, "}}}") == 0; });
+  nextBacktick_ = NextWhere(line, [&](std::size_t i) { return line[i] == '`'; });
+  nextGreater_ = NextWhere(line, [&](std::size_t i) { return line[i] == '>'; });
+  nextApostrophe_ = NextWhere(line, [&](std::size_t i) { return line[i] == '\''; });
+  nextQuote_ = NextWhere(line, [&](std::size_t i) { return line[i] == '"'; });
+
+  macroEnd_.assign(n + 2, 0);
+  dotSlashEnd_.assign(n + 1, 0);
+  macroEnd_[n] = n;
+  macroEnd_[n + 1] = n + 1;
+  dotSlashEnd_[n] = n;
+  for (std::size_t i = n; i-- > 0;) {
+    if (line[i] != ']') {
+      macroEnd_[i] = macroEnd_[i + 1];
+    } else if (i + 1 < n && line[i + 1] != ']') {
+      macroEnd_[i] = macroEnd_[i + 2];
+    } else {
+      macroEnd_[i] = i;
+    }
+    if (line[i] == '/') {
+      dotSlashEnd_[i] = dotSlashEnd_[i + 1];
+    } else if (line.compare(i, 2, "./") == 0) {
+      dotSlashEnd_[i] = dotSlashEnd_[i + 2];
+    } else if (line.compare(i, 3, "../") == 0) {
+      dotSlashEnd_[i] = dotSlashEnd_[i + 3];
+    } else {
+      dotSlashEnd_[i] = i;
+    }
+  }
+
+  // The middle of a scheme:target runs over anything but blanks, "<", ">"
+  // and a "|" that is followed by another "|" or a blank or the line's end.
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < n; i += DecodeAt(line, i).Length) starts.push_back(i);
+  targetEnd_.assign(n + 1, n);
+  lastTargetChar_.assign(n + 1, kNone);
+  for (std::size_t k = starts.size(); k-- > 0;) {
+    const std::size_t i = starts[k];
+    const TCodePoint cp = DecodeAt(line, i);
+    const std::size_t next = i + cp.Length;
+    bool inside = !IsTracSpace(cp.Value) && cp.Value != '<' && cp.Value != '>';
+    if (cp.Value == '|') inside = next < n && line[next] != '|' && !IsTracSpace(At(next));
+    targetEnd_[i] = inside ? targetEnd_[next] : i;
+  }
+  std::size_t last = kNone;
+  for (const std::size_t i : starts) {
+    lastTargetChar_[i] = last;
+    if (IsTargetLastChar(DecodeAt(line, i).Value)) last = i;
+  }
+  lastTargetChar_[n] = last;
+}
+
+char32_t TTracLine::At(std::size_t pos) const {
+  return pos < line_.size() ? DecodeAt(line_, pos).Value : 0;
+}
+
+std::size_t TTracLine::Next(std::size_t pos) const {
+  return pos < line_.size() ? pos + DecodeAt(line_, pos).Length : pos + 1;
+}
+
+TTracMatch TTracLine::MatchAt(std::size_t pos, char32_t before) const {
+  if (pos >= line_.size()) return {};
+  const bool bang = line_[pos] == '!';
+  const std::size_t q = bang ? pos + 1 : pos;
+  const char32_t beforeQ = bang ? U'!' : before;
+  const auto escapable = [](std::size_t end) { return TTracMatch{end, true}; };
+  std::size_t end = kNone;
+  if ((end = FontToken(q)) != kNone) return escapable(end);
+  if ((end = InlineCode(q)) != kNone) return escapable(end);
+  if ((end = PageNameLink(q, beforeQ)) != kNone) return escapable(end);
+  if ((end = LabelledPageName(q)) != kNone) return escapable(end);
+  if ((end = QuotedPageName(q)) != kNone) return escapable(end);
+  if ((end = TicketLink(q, beforeQ)) != kNone) return escapable(end);
+  if ((end = ReportLink(q)) != kNone) return escapable(end);
+  if ((end = ChangesetLink(q)) != kNone) return escapable(end);
+  if ((end = RevisionLink(pos, before, false)) != kNone) return escapable(end);
+  if ((end = LogLink(q)) != kNone) return escapable(end);
+  if ((end = RevisionLink(pos, before, true)) != kNone) return escapable(end);
+  if (line_.compare(q, 2, "\\\\") == 0) return escapable(q + 2);
+  if ((end = Email(q)) != kNone) return escapable(end);
+  if ((end = BracketedSchemeLink(q)) != kNone) return escapable(end);
+  if (line_[pos] == '&' || line_[pos] == '<' || line_[pos] == '>') return {pos + 1, false};
+  if ((end = SchemeLink(q)) != kNone) return escapable(end);
+  if ((end = BracketLink(q)) != kNone) return escapable(end);
+  if ((end = Anchor(q)) != kNone) return escapable(end);
+  if ((end = Macro(q)) != kNone) return escapable(end);
+  if (pos == 0 && lineStart_ && (end = LineStartRule(0)) != kNone) return {end, false};
+  if ((end = TableRowSeparator(q)) != kNone) return escapable(end);
+  if (pos == 0 && lineStart_ && IsTracSpace(At(0))) return {SpacesEnd(0), false};
+  if ((end = TableCell(q)) != kNone) return escapable(end);
+  return {};
+}
+
+std::size_t TTracLine::FontToken(std::size_t q) const {
+  for (const std::string_view token : {"'''''", "'''", "**", "''", "//", "__", "~~", ",,", "^"}) {
+    if (line_.compare(q, token.size(), token) == 0) return q + token.size();
+  }
+  return kNone;
+}
+
+std::size_t TTracLine::InlineCode(std::size_t q) const {
+  if (line_.compare(q, 3, "{{{") == 0) {
+    const std::size_t close = nextCodeEnd_[q + 3];
+    if (close != kNone) return close + 3;
+  }
+  if (q < line_.size() && line_[q] == '`') {
+    const std::size_t close = nextBacktick_[q + 1];
+    if (close != kNone) return close + 1;
+  }
+  return kNone;
+}
+
+// A page name by Trac's rule: two or more capitals, each followed by small
+// letters and an optional "/", then an optional "@version" and "#fragment",
+// followed by something that is not a letter (nor a ":" that is followed
+// by more than a blank). The name's end is the first one the pattern's
+// backtracking accepts.
+std::size_t TTracLine::PageName(std::size_t q) const {
+  if (q == pageNameAt_) return pageNameEnd_;
+  struct TUnit {
+    std::size_t End;
+    bool Slash;
+  };
+  std::vector<TUnit> units;
+  std::size_t i = q;
+  while (IsTracUpper(At(i))) {
+    std::size_t j = Next(i);
+    if (!IsTracLower(At(j))) break;
+    while (IsTracLower(At(j))) j = Next(j);
+    const bool slash = j < line_.size() && line_[j] == '/';
+    units.push_back({j, slash});
+    i = slash ? j + 1 : j;
+  }
+  std::size_t end = kNone;
+  for (std::size_t k = units.size(); end == kNone && k-- > 1;) {
+    if (units[k].Slash) end = PageNameSuffix(units[k].End + 1);
+    if (end == kNone) end = PageNameSuffix(units[k].End);
+  }
+  pageNameAt_ = q;
+  pageNameEnd_ = end;
+  return end;
+}
+
+std::size_t TTracLine::PageNameSuffix(std::size_t e) const {
+  const auto withFragment = [&](std::size_t f) -> std::size_t {
+    if (f < line_.size() && line_[f] == '#') {
+      const char32_t first = At(f + 1);
+      if ((IsTracWord(first) || first == ':') && !IsTracDecimal(first)) {
+        const std::size_t start = Next(f + 1);
+        std::vector<std::size_t> ends;
+        for (std::size_t j = start; j < line_.size() && IsXmlNameChar(At(j)); j = Next(j)) {
+          const char32_t c = At(j);
+          if (IsTracWord(c) || c == '-') ends.push_back(Next(j));
+        }
+        for (std::size_t k = ends.size(); k-- > 0;) {
+          if (PageNameMayEnd(ends[k])) return ends[k];
+        }
+        if (PageNameMayEnd(start)) return start;
+      }
+    }
+    return PageNameMayEnd(f) ? f : kNone;
+  };
+  if (e < line_.size() && line_[e] == '@' && IsAsciiDigit(At(e + 1))) {
+    std::size_t d = e + 1;
+    while (IsAsciiDigit(At(d))) ++d;
+    const std::size_t end = withFragment(d);
+    if (end != kNone) return end;
+  }
+  return withFragment(e);
+}
+
+bool TTracLine::PageNameMayEnd(std::size_t h) const {
+  if (h >= line_.size()) return true;
+  const char32_t c = At(h);
+  if (c == ':') return Next(h) >= line_.size() || IsTracSpace(At(Next(h)));
+  return !IsTracWord(c) && !IsTracUpper(c) && !IsTracLower(c);
+}
+
+std::size_t TTracLine::PageNameLink(std::size_t q, char32_t before) const {
+  if (IsTracWord(before) || before == '/') return kNone;
+  if (q >= line_.size()) return kNone;
+  return PageName(dotSlashEnd_[q]);
+}
+
+// [PageName label]: the name must be followed by blanks, which the first
+// end the name's pattern accepts there is.
+std::size_t TTracLine::LabelledPageName(std::size_t q) const {
+  if (q >= line_.size() || line_[q] != '[') return kNone;
+  const std::size_t name = PageName(q + 1);
+  if (name == kNone || !IsTracSpace(At(name))) return kNone;
+  const std::size_t label = SpacesEnd(name);
+  const std::size_t quoted = Quoted(label);
+  if (quoted != kNone && quoted < line_.size() && line_[quoted] == ']') return quoted + 1;
+  // The label is at least one character other than "]"; one of the blanks
+  // serves when nothing else stands before the "]".
+  const std::size_t close = nextCloseBracket_[label];
+  if (close == kNone) return kNone;
+  if (close == label && label - name < 2) return kNone;
+  return close + 1;
+}
+
+std::size_t TTracLine::QuotedPageName(std::size_t q) const {
+  if (q >= line_.size() || line_[q] != '[') return kNone;
+  const std::size_t page = Quoted(q + 1);
+  if (page == kNone) return kNone;
+  if (page < line_.size() && line_[page] == ']') return page + 1;
+  if (!IsTracSpace(At(page))) return kNone;
+  const std::size_t label = SpacesEnd(page);
+  const std::size_t quoted = Quoted(label);
+  if (quoted != kNone && quoted < line_.size() && line_[quoted] == ']') return quoted + 1;
+  const std::size_t close = nextCloseBracket_[label];
+  if (close == kNone || (close == label && label - page < 2)) return kNone;
+  return close + 1;
+}
+
+std::size_t TTracLine::TicketLink(std::size_t q, char32_t before) const {
+  if (q >= line_.size() || line_[q] != '#' || before == '&') return kNone;
+  std::size_t j = q + 1;
+  while (j < line_.size() && IsShorthandPrefixChar(At(j))) ++j;
+  return Ranges(j);
+}
+
+std::size_t TTracLine::ReportLink(std::size_t q) const {
+  if (q >= line_.size() || line_[q] != '{') return kNone;
+  std::size_t j = q + 1;
+  while (j < line_.size() && IsShorthandPrefixChar(At(j))) ++j;
+  j = SpacesEnd(j);
+  const std::size_t digits = j;
+  while (IsAsciiDigit(At(j))) ++j;
+  if (j == digits || j >= line_.size() || line_[j] != '}') return kNone;
+  return j + 1;
+}
+
+// [N], [hexid] and their /path, ?query and #fragment forms, with an optional
+// shorthand prefix of another Trac ("[trac 123]").
+std::size_t TTracLine::ChangesetLink(std::size_t q) const {
+  if (q >= line_.size() || line_[q] != '[') return kNone;
+  const auto tail = [&](std::size_t t) -> std::size_t {
+    if (t >= line_.size()) return kNone;
+    if (line_[t] == ']') return t + 1;
+    if (line_[t] != '/' && line_[t] != '?' && line_[t] != '#') return kNone;
+    const std::size_t close = nextCloseBracket_[t];
+    return close == kNone ? kNone : close + 1;
+  };
+  for (std::size_t p = q + 1;; ++p) {
+    const std::size_t id = SpacesEnd(p);
+    std::size_t j = id;
+    while (IsAsciiDigit(At(j))) ++j;
+    std::size_t end = j > id ? tail(j) : kNone;
+    if (end != kNone) return end;
+    j = id;
+    while (IsHexDigit(At(j))) ++j;
+    end = j - id >= 8 ? tail(j) : kNone;
+    if (end != kNone) return end;
+    if (p >= line_.size() || !IsShorthandPrefixChar(At(p))) return kNone;
+  }
+}
+
+// [N:M], [N-M], [N,M] and the like with an optional /path or ?query.
+std::size_t TTracLine::LogLink(std::size_t q) const {
+  if (q >= line_.size() || line_[q] != '[') return kNone;
+  const auto tail = [&](std::size_t t) -> std::size_t {
+    if (t >= line_.size()) return kNone;
+    if (line_[t] == ']') return t + 1;
+    if (line_[t] != '/' && line_[t] != '?') return kNone;
+    const std::size_t close = nextCloseBracket_[t];
+    return close == kNone ? kNone : close + 1;
+  };
+  const auto ids = [&](std::size_t p, std::size_t out[2]) {
+    std::size_t j = p;
+    while (IsAsciiDigit(At(j))) ++j;
+    out[0] = j > p ? j : kNone;
+    j = p;
+    while (IsHexDigit(At(j))) ++j;
+    out[1] = j - p >= 8 ? j : kNone;
+  };
+  for (std::size_t p = q + 1;; ++p) {
+    const std::size_t revs = SpacesEnd(p);
+    std::size_t end = Ranges(revs);
+    if (end != kNone && (end = tail(end)) != kNone) return end;
+    std::size_t first[2];
+    ids(revs, first);
+    for (const std::size_t a : first) {
+      if (a == kNone) continue;
+      if (a < line_.size() && (line_[a] == ':' || line_[a] == '-')) {
+        std::size_t second[2];
+        ids(a + 1, second);
+        for (const std::size_t b : second) {
+          if (b != kNone && (end = tail(b)) != kNone) return end;
+        }
+      }
+      if ((end = tail(a)) != kNone) return end;
+    }
+    if (p >= line_.size() || !IsShorthandPrefixChar(At(p))) return kNone;
+  }
+}
+
+// rN (or rN:M and lists of ranges when `ranges`), after a word boundary or
+// a "!", with an optional /path.
+std::size_t TTracLine::RevisionLink(std::size_t pos, char32_t before, bool ranges) const {
+  std::size_t r = kNone;
+  if (line_.compare(pos, 2, "!r") == 0) {
+    r = pos + 1;
+  } else if (pos < line_.size() && line_[pos] == 'r' && !IsTracWord(before)) {
+    r = pos;
+  }
+  if (r == kNone || !IsAsciiDigit(At(r + 1))) return kNone;
+  const auto boundary = [&](std::size_t e) { return e >= line_.size() || !IsTracWord(At(e)); };
+  const auto path = [&](std::size_t e) {
+    if (e < line_.size() && line_[e] == '/') {
+      std::size_t j = e + 1;
+      while (j < line_.size() && (IsAsciiAlnum(At(j)) || line_[j] == '_' || line_[j] == '/' ||
+                                  line_[j] == '+' || line_[j] == '-')) {
+        ++j;
+      }
+      if (j > e + 1) return j;
+    }
+    return e;
+  };
+  std::size_t d = r + 1;
+  while (IsAsciiDigit(At(d))) ++d;
+  if (!ranges) {
+    if (!boundary(d)) return kNone;
+    if (d < line_.size() && line_[d] == ':' && IsAsciiDigit(At(d + 1))) return kNone;
+    return path(d);
+  }
+  // The ends of the range list's parts, longest first.
+  std::vector<std::size_t> ends{d};
+  std::size_t j = d;
+  const auto range = [&](std::size_t k) {
+    if (k < line_.size() && (line_[k] == '-' || line_[k] == ':') && IsAsciiDigit(At(k + 1))) {
+      ++k;
+      while (IsAsciiDigit(At(k))) ++k;
+    }
+    return k;
+  };
+  j = range(j);
+  if (j != d) ends.push_back(j);
+  for (;;) {
+    if (j >= line_.size() || line_[j] != ',') break;
+    std::size_t k = j + 1;
+    if (line_.compare(k, 3, "\u200b") == 0) k += 3;
+    if (!IsAsciiDigit(At(k))) break;
+    while (IsAsciiDigit(At(k))) ++k;
+    ends.push_back(k);
+    const std::size_t after = range(k);
+    if (after != k) ends.push_back(after);
+    j = after;
+  }
+  for (std::size_t k = ends.size(); k-- > 0;) {
+    if (boundary(ends[k])) return path(ends[k]);
+  }
+  return kNone;
+}
+
+std::size_t TTracLine::Ranges(std::size_t q) const {
+  std::size_t j = q;
+  while (IsAsciiDigit(At(j))) ++j;
+  if (j == q) return kNone;
+  const auto range = [&](std::size_t k) {
+    if (k < line_.size() && (line_[k] == '-' || line_[k] == ':') && IsAsciiDigit(At(k + 1))) {
+      ++k;
+      while (IsAsciiDigit(At(k))) ++k;
+    }
+    return k;
+  };
+  j = range(j);
+  while (j < line_.size() && line_[j] == ',') {
+    std::size_t k = j + 1;
+    if (line_.compare(k, 3, "\u200b") == 0) k += 3;
+    if (!IsAsciiDigit(At(k))) break;
+    while (IsAsciiDigit(At(k))) ++k;
+    j = range(k);
+  }
+  return j;
+}
+
+std::size_t TTracLine::Email(std::size_t q) const {
+  std::size_t at = q;
+  while (at < line_.size() && IsEmailLocalChar(At(at))) ++at;
+  if (at == q || at >= line_.size() || line_[at] != '@') return kNone;
+  // Labels, each ending in ".", then a top-level name that starts with a
+  // letter; the last label end where that holds wins.
+  std::vector<std::size_t> labelEnds;
+  std::size_t j = at + 1;
+  for (;;) {
+    std::size_t k = j;
+    while (k < line_.size() && (IsAsciiAlnum(At(k)) || line_[k] == '_' || line_[k] == '-')) ++k;
+    if (k == j || k >= line_.size() || line_[k] != '.') break;
+    labelEnds.push_back(k + 1);
+    j = k + 1;
+  }
+  for (std::size_t k = labelEnds.size(); k-- > 0;) {
+    const std::size_t top = labelEnds[k];
+    if (!IsAsciiLetter(At(top))) continue;
+    std::size_t end = top + 1;
+    for (std::size_t m = top + 1; m < line_.size();) {
+      const char32_t c = At(m);
+      if (!(IsAsciiLetter(c) || c == '-' || IsTracDecimal(c))) break;
+      m = Next(m);
+      if (c != '-') end = m;
+    }
+    return end;
+  }
+  return kNone;
+}
+
+std::size_t TTracLine::SchemeEnd(std::size_t q) const {
+  if (q >= line_.size() || !IsAsciiLetter(At(q))) return kNone;
+  std::size_t j = q + 1;
+  while (j < line_.size() && IsSchemeChar(At(j))) ++j;
+  return j;
+}
+
+std::size_t TTracLine::SpacesEnd(std::size_t q) const {
+  while (q < line_.size() && IsTracSpace(At(q))) q = Next(q);
+  return q;
+}
+
+std::size_t TTracLine::Quoted(std::size_t q) const {
+  if (q >= line_.size()) return kNone;
+  const auto& next = line_[q] == '\''  ? nextApostrophe_
+                     : line_[q] == '"' ? nextQuote_
+                                       : nextCloseBracket_;
+  if (line_[q] != '\'' && line_[q] != '"') return kNone;
+  const std::size_t close = next[q + 1];
+  return close == kNone || close == q + 1 ? kNone : close + 1;
+}
+
+std::size_t TTracLine::BracketedSchemeLink(std::size_t q) const {
+  if (q >= line_.size() || line_[q] != '<') return kNone;
+  const std::size_t scheme = SchemeEnd(q + 1);
+  if (scheme == kNone || scheme >= line_.size() || line_[scheme] != ':') return kNone;
+  const std::size_t close = nextGreater_[scheme + 1];
+  return close == kNone || close == scheme + 1 ? kNone : close + 1;
+}
+
+std::size_t TTracLine::SchemeLink(std::size_t q) const {
+  const std::size_t scheme = SchemeEnd(q);
+  if (scheme == kNone || scheme >= line_.size() || line_[scheme] != ':') return kNone;
+  const std::size_t t = scheme + 1;
+  const std::size_t inner = SchemeEnd(t);
+  if (inner != kNone && inner < line_.size() && line_[inner] == ':') {
+    const std::size_t end = Quoted(inner + 1);
+    if (end != kNone) return end;
+  }
+  const std::size_t quoted = Quoted(t);
+  if (quoted != kNone) return quoted;
+  const char32_t first = At(t);
+  if (t >= line_.size() || !((IsTracWord(first) && first != '_') || first == '/' || first == '?' ||
+                             first == '!' || first == '#' || first == '@')) {
+    return kNone;
+  }
+  const std::size_t middle = Next(t);
+  const std::size_t last = lastTargetChar_[targetEnd_[middle]];
+  return last != kNone && last >= middle ? Next(last) : middle;
+}
+
+std::size_t TTracLine::BracketLink(std::size_t q) const {
+  if (q >= line_.size() || line_[q] != '[') return kNone;
+  const auto runEnd = [&](std::size_t j, bool stopAtZeroWidth) {
+    while (j < line_.size() && line_[j] != ']' && !IsTracSpace(At(j)) &&
+           !(stopAtZeroWidth && line_.compare(j, 3, "\u200b") == 0)) {
+      j = Next(j);
+    }
+    return j;
+  };
+  const auto label = [&](std::size_t e) -> std::size_t {
+    if (e >= line_.size()) return kNone;
+    if (line_[e] == ']') return e + 1;
+    std::size_t w = e;
+    while (w < line_.size() && (IsTracSpace(At(w)) || line_.compare(w, 3, "\u200b") == 0))
+      w = Next(w);
+    if (w == e) return kNone;
+    const std::size_t quoted = Quoted(w);
+    if (quoted != kNone && quoted < line_.size() && line_[quoted] == ']') return quoted + 1;
+    const std::size_t close = nextCloseBracket_[w];
+    return close == kNone ? kNone : close + 1;
+  };
+  const std::size_t r = q + 1;
+  if (r >= line_.size()) return kNone;
+  const char c = line_[r];
+  if (c == '/' || c == '?' || c == '#') return label(runEnd(r + 1, false));
+  if (c == '.') {
+    for (std::size_t dots : {r + 2, r + 1}) {
+      if (dots == r + 2 && line_.compare(r, 2, "..") != 0) continue;
+      std::size_t e = dots;
+      if (e < line_.size() && (line_[e] == '/' || line_[e] == '?' || line_[e] == '#')) {
+        e = runEnd(e + 1, false);
+      }
+      const std::size_t end = label(e);
+      if (end != kNone) return end;
+    }
+    return kNone;
+  }
+  const std::size_t scheme = SchemeEnd(r);
+  if (scheme == kNone || scheme >= line_.size() || line_[scheme] != ':') return kNone;
+  const std::size_t t = scheme + 1;
+  std::size_t end = kNone;
+  const std::size_t inner = SchemeEnd(t);
+  if (inner != kNone && inner < line_.size() && line_[inner] == ':') {
+    const std::size_t quoted = Quoted(inner + 1);
+    if (quoted != kNone && (end = label(quoted)) != kNone) return end;
+  }
+  const std::size_t quoted = Quoted(t);
+  if (quoted != kNone && (end = label(quoted)) != kNone) return end;
+  return label(runEnd(t, true));
+}
+
+std::size_t TTracLine::Anchor(std::size_t q) const {
+  if (line_.compare(q, 3, "[=#") != 0) return kNone;
+  const char32_t first = At(q + 3);
+  if (!(IsTracWord(first) || first == ':') || IsTracDecimal(first)) return kNone;
+  for (std::size_t x = Next(q + 3); x < line_.size(); x = Next(x)) {
+    if (line_[x] == ']') return x + 1;
+    if (IsTracSpace(At(x))) {
+      const std::size_t close = nextCloseBracket_[x];
+      if (close != kNone) return close + 1;
+      return kNone;
+    }
+    if (!IsXmlNameChar(At(x))) return kNone;
+  }
+  return kNone;
+}
+
+std::size_t TTracLine::Macro(std::size_t q) const {
+  if (line_.compare(q, 2, "[[") != 0) return kNone;
+  const std::size_t end = macroEnd_[q + 2];
+  if (end == q + 2 || line_.compare(end, 2, "]]") != 0) return kNone;
+  return end + 2;
+}
+
+// Headings and list items, which only the start of a line can hold.
+std::size_t TTracLine::LineStartRule(std::size_t pos) const {
+  const std::size_t start = SpacesEnd(pos);
+  std::size_t j = start;
+  while (j < line_.size() && line_[j] == '=' && j - start < 6) ++j;
+  if (j > start && IsTracSpace(At(j))) return line_.size();
+  j = start;
+  const char32_t c = At(j);
+  std::size_t marker = kNone;
+  if (c == '-' || c == '*' || c == 0x2022) {
+    marker = Next(j);
+  } else {
+    std::size_t k = j;
+    while (IsAsciiDigit(At(k))) ++k;
+    if (k > j && At(k) == '.') marker = k + 1;
+    if (marker == kNone && IsAsciiLetter(c) && At(j + 1) == '.') marker = j + 2;
+    if (marker == kNone) {
+      k = j;
+      while (k - j < 5 &&
+             std::string_view("ivxIVX").find(static_cast<char>(At(k) & 0x7F)) !=
+                 std::string_view::npos &&
+             At(k) < 0x80 && At(k) != 0) {
+        ++k;
+      }
+      if (k > j && At(k) == '.') marker = k + 1;
+    }
+  }
+  if (marker != kNone && marker < line_.size() && IsTracSpace(At(marker))) return Next(marker);
+  return kNone;
+}
+
+std::size_t TTracLine::TableRowSeparator(std::size_t q) const {
+  std::size_t j = SpacesEnd(q);
+  if (line_.compare(j, 2, "|-") != 0) return kNone;
+  j += 1;
+  while (j < line_.size() && line_[j] == '-') ++j;
+  // Parameters (name=value) may follow; their extent does not change what
+  // the escaped match shows.
+  for (;;) {
+    std::size_t k = SpacesEnd(j);
+    const std::size_t name = k;
+    while (k < line_.size() && (IsTracWord(At(k)) || line_[k] == '-')) k = Next(k);
+    if (k == name || k >= line_.size() || line_[k] != '=') return k == name ? k : j;
+    ++k;
+    if (k < line_.size() && (line_[k] == '"' || line_[k] == '\'')) {
+      const std::size_t close = line_.find(line_[k], k + 1);
+      if (close == kNone) return j;
+      k = close + 1;
+    } else {
+      const std::size_t value = k;
+      while (k < line_.size() && (IsTracWord(At(k)) || line_[k] == '-' || line_[k] == ',')) {
+        k = Next(k);
+      }
+      if (k == value) return j;
+    }
+    j = k;
+  }
+}
+
+std::size_t TTracLine::TableCell(std::size_t q) const {
+  std::size_t j = q;
+  if (line_.compare(j, 3, "=||") == 0) ++j;
+  if (line_.compare(j, 2, "||") != 0) return kNone;
+  while (line_.compare(j, 2, "||") == 0) j += 2;
+  if (j < line_.size() && line_[j] == '=') ++j;
+  std::size_t k = SpacesEnd(j);
+  if (k < line_.size() && line_[k] == '\\') ++k;
+  return k >= line_.size() ? line_.size() : j;
+}
+
+bool StartsTracBlock(std::string_view line) {
+  if (line.empty()) return true;
+  const TCodePoint first = DecodeAt(line, 0);
+  if (IsTracSpace(first.Value)) return true;
+  if (line.compare(0, 4, "----") == 0 || line[0] == '>') return true;
+  if (line.compare(0, 3, "{{{") == 0 && line.find("}}}") == std::string_view::npos) return true;
+  const TTracMatch match = TTracLine(line, true).MatchAt(0, 0);
+  return match.Found() && !match.Escapable && line[0] != '&' && line[0] != '<' && line[0] != '>';
+}
+
+}  // namespace markup

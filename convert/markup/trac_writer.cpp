@@ -1,0 +1,517 @@
+#include "convert/markup/trac_writer.h"
+
+#include "convert/markup/trac_syntax.h"
+#include "convert/markup/unicode_classes.h"
+
+namespace markup {
+namespace {
+
+constexpr std::string_view kNothing = "[[comment()]]";
+
+bool IsAsciiSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsSchemeChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '+' || c == '.' || c == '_';
+}
+
+// Whether `out` ends in "scheme:", after which a "!" would be read as the
+// start of a link's target.
+bool EndsWithSchemeColon(std::string_view out) {
+  return out.size() >= 2 && out.back() == ':' && IsSchemeChar(out[out.size() - 2]);
+}
+
+std::string Wrapped(std::string_view character) {
+  return "[[span(" + SpanCharacter(character) + ")]]";
+}
+
+// Text inside a code block or an HTML block, where a line that is only
+// "}}}" or opens another block would end or nest it: its braces as
+// character references, and markup characters as entities.
+std::string HtmlText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '{':
+        out += "&#123;";
+        break;
+      case '}':
+        out += "&#125;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string BracesAsReferences(std::string_view html) {
+  std::string out;
+  out.reserve(html.size());
+  for (const char c : html) {
+    if (c == '{') {
+      out += "&#123;";
+    } else if (c == '}') {
+      out += "&#125;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string_view TrimTracSpace(std::string_view line) {
+  std::size_t start = 0;
+  while (start < line.size()) {
+    const TCodePoint cp = DecodeAt(line, start);
+    if (!IsTracSpace(cp.Value)) break;
+    start += cp.Length;
+  }
+  std::size_t end = line.size();
+  while (end > start) {
+    const char32_t c = DecodeBefore(line, end, start);
+    if (!IsTracSpace(c)) break;
+    std::string tmp;
+    AppendUtf8(tmp, c);
+    end -= tmp.size();
+  }
+  return line.substr(start, end - start);
+}
+
+// A line that would end a code block or open one inside it.
+bool EndsOrOpensCodeBlock(std::string_view line) {
+  const std::string_view stripped = TrimTracSpace(line);
+  if (stripped == "}}}") return true;
+  if (stripped.substr(0, 3) != "{{{" || line.find("}}}") != std::string_view::npos) return false;
+  const std::string_view rest = TrimTracSpace(stripped.substr(3));
+  return rest.empty() || rest.substr(0, 2) == "#!";
+}
+
+}  // namespace
+
+std::string SpanCharacter(std::string_view text) {
+  if (text == ",") return "\\,";
+  const TTracLine alone(text, false);
+  const TTracMatch match = alone.MatchAt(0, 0);
+  return match.Found() && match.Escapable ? "!" + std::string(text) : std::string(text);
+}
+
+TTracWriter::TTracWriter(std::vector<TMarkupLoss>& losses) : losses_(losses) {}
+
+void TTracWriter::Loss(EMarkupLoss kind) { losses_.push_back({kind, sourceLine_}); }
+
+void TTracWriter::Push(std::string text, bool literal) {
+  if (text.empty()) return;
+  if (literal && !line_.empty() && line_.back().Literal && line_.back().Explicit.empty()) {
+    line_.back().Text += text;
+  } else {
+    line_.push_back({std::move(text), literal, {}});
+  }
+}
+
+void TTracWriter::Literal(std::string_view text) {
+  if (atLineStart_) {
+    std::size_t skip = 0;
+    while (skip < text.size() && IsAsciiSpace(text[skip])) ++skip;
+    text.remove_prefix(skip);
+    if (text.empty()) return;
+    atLineStart_ = false;
+  }
+  if (font_ == EFont::Fixed) {
+    code_ += text;
+  } else {
+    Push(std::string(text), true);
+  }
+}
+
+void TTracWriter::Markup(std::string_view trac) {
+  FlushCode();
+  atLineStart_ = false;
+  Push(std::string(trac), false);
+}
+
+void TTracWriter::Link(std::string_view bare, std::string_view explicitForm) {
+  if (font_ == EFont::Fixed) Loss(EMarkupLoss::LinkInFixedFont);
+  FlushCode();
+  atLineStart_ = false;
+  line_.push_back({std::string(bare), false, std::string(explicitForm)});
+}
+
+void TTracWriter::OpenFont(EFont font) {
+  font_ = font;
+  switch (font) {
+    case EFont::Bold:
+      Markup("'''");
+      break;
+    case EFont::BigBold:
+    case EFont::BiggerBold:
+      Markup("'''");
+      bigBoldOpen_ = line_.size();
+      break;
+    case EFont::Italic:
+      Markup("''");
+      break;
+    case EFont::Fixed:
+    case EFont::None:
+      break;
+  }
+}
+
+void TTracWriter::CloseFont() {
+  const EFont font = font_;
+  font_ = EFont::None;
+  switch (font) {
+    case EFont::Bold:
+      Markup("'''");
+      break;
+    case EFont::BigBold:
+    case EFont::BiggerBold:
+      CloseBigBold(font);
+      break;
+    case EFont::Italic:
+      Markup("''");
+      break;
+    case EFont::Fixed:
+      FlushCode();
+      break;
+    case EFont::None:
+      break;
+  }
+}
+
+// Big bold is a span of larger text around bold text when everything in it
+// is plain text on one line; otherwise it stays bold in the normal size.
+void TTracWriter::CloseBigBold(EFont font) {
+  const std::size_t open = bigBoldOpen_;
+  bigBoldOpen_ = 0;
+  bool plain = open != 0;
+  std::string content;
+  for (std::size_t i = open; plain && i < line_.size(); ++i) {
+    plain = line_[i].Literal;
+    content += line_[i].Text;
+  }
+  std::string inner;
+  if (plain) {
+    inner = EscapeLine({{"'''", false, {}}, {content, true, {}}, {"'''", false, {}}});
+    plain = inner.find("]]") == std::string::npos;
+  }
+  if (!plain) {
+    if (open != 0) Loss(EMarkupLoss::BigBoldSize);
+    Markup("'''");
+    return;
+  }
+  std::string argument;
+  for (const char c : inner) {
+    if (c == ',') argument += '\\';
+    argument += c;
+  }
+  line_.resize(open);
+  line_.back().Text = "[[span(" + argument +
+                      ", style=font-size:" + (font == EFont::BiggerBold ? "x-large" : "larger") +
+                      ")]]";
+}
+
+// Fixed-width text as inline code: {{{x}}} unless x holds "}}}" or ends in
+// "}", `x` unless it holds a backtick, and in pieces when it has both.
+void TTracWriter::FlushCode() {
+  std::string_view rest = code_;
+  while (!rest.empty()) {
+    const std::size_t close = rest.find("}}}");
+    std::size_t braces = close == std::string_view::npos ? rest.size() : close + 2;
+    while (braces > 0 && rest[braces - 1] == '}') --braces;
+    const std::size_t ticks = std::min(rest.find('`'), rest.size());
+    if (braces >= ticks) {
+      Push("{{{" + std::string(rest.substr(0, braces)) + "}}}", false);
+      rest.remove_prefix(braces);
+    } else {
+      Push("`" + std::string(rest.substr(0, ticks)) + "`", false);
+      rest.remove_prefix(ticks);
+    }
+  }
+  code_.clear();
+}
+
+void TTracWriter::EndLine() {
+  if (lineKind_ == ELineKind::ListItem || lineKind_ == ELineKind::Indented) {
+    // The next source line continues the item: joined by a space, which
+    // the browser shows as the line end it was.
+    if (font_ == EFont::Fixed) {
+      code_ += ' ';
+    } else {
+      Push(" ", true);
+    }
+    atLineStart_ = true;
+    return;
+  }
+  FlushLine();
+}
+
+void TTracWriter::EndParagraph(bool listContinues) {
+  FlushLine();
+  if (!listContinues) blankPending_ = true;
+}
+
+void TTracWriter::ListItem(int depth, bool numbered, int number) {
+  const EFont font = font_;
+  const bool token = font == EFont::Bold || font == EFont::BigBold || font == EFont::BiggerBold ||
+                     font == EFont::Italic;
+  const std::string_view mark = font == EFont::Italic ? "''" : "'''";
+  if (!line_.empty() && line_.back().Literal) {
+    std::string& last = line_.back().Text;
+    while (!last.empty() && IsAsciiSpace(last.back())) last.pop_back();
+  }
+  if (token) Markup(mark);
+  FlushLine();
+  lineKind_ = ELineKind::ListItem;
+  std::string prefix(static_cast<std::size_t>(2 * depth - 1), ' ');
+  prefix += numbered ? std::to_string(number) + ". " : "* ";
+  Push(prefix, false);
+  if (token) {
+    Push(std::string(mark), false);
+    if (font != EFont::Italic) font_ = EFont::Bold;
+  }
+  atLineStart_ = true;
+}
+
+void TTracWriter::IndentedItem(int depth) {
+  FlushLine();
+  lineKind_ = ELineKind::Indented;
+  indent_ = static_cast<std::size_t>(2 * depth);
+  atLineStart_ = true;
+}
+
+void TTracWriter::Rule() {
+  FlushLine();
+  Append("----");
+}
+
+void TTracWriter::BeginTableRow() {
+  FlushLine();
+  lineKind_ = ELineKind::TableRow;
+  Push("||", false);
+  firstCell_ = true;
+}
+
+void TTracWriter::TableCell() {
+  FlushCode();
+  Push(firstCell_ ? " " : " || ", false);
+  firstCell_ = false;
+  atLineStart_ = true;
+}
+
+void TTracWriter::EndTableRow() {
+  FlushCode();
+  Push(" ||", false);
+  FlushLine();
+}
+
+void TTracWriter::Verbatim(std::string_view text) {
+  FlushLine();
+  bool html = false;
+  std::size_t start = 0;
+  while (!html && start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    html = EndsOrOpensCodeBlock(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (html) {
+    Append("{{{#!html\n<pre class=\"wiki\">" + HtmlText(text) + "</pre>\n}}}");
+    return;
+  }
+  const std::string_view first = TrimTracSpace(text.substr(0, text.find('\n')));
+  Append((first.substr(0, 2) == "#!" ? "{{{#!default\n" : "{{{\n") + std::string(text) + "\n}}}");
+}
+
+void TTracWriter::HtmlBlock(std::string_view html) {
+  FlushLine();
+  Append("{{{#!html\n<div>" + BracesAsReferences(html) + "</div>\n}}}");
+}
+
+void TTracWriter::Block(std::string_view lines) {
+  FlushLine();
+  Append(lines);
+}
+
+void TTracWriter::FlushLine() {
+  FlushCode();
+  if (bigBoldOpen_ != 0) {
+    Loss(EMarkupLoss::BigBoldSize);
+    bigBoldOpen_ = 0;
+  }
+  const ELineKind kind = lineKind_;
+  lineKind_ = ELineKind::Paragraph;
+  atLineStart_ = true;
+  if (line_.empty()) {
+    if (kind != ELineKind::ListItem) return;
+  }
+  if (!line_.empty() && line_.back().Literal) {
+    std::string& last = line_.back().Text;
+    while (!last.empty() && IsAsciiSpace(last.back())) last.pop_back();
+  }
+  if (kind == ELineKind::ListItem && line_.size() == 1)
+    line_.push_back({std::string(kNothing), false, {}});
+  std::string text = EscapeLine(line_);
+  line_.clear();
+  if (text.empty()) return;
+  if (kind == ELineKind::Indented) {
+    if (StartsTracBlock(text) || text.find("::") != std::string::npos) {
+      text.insert(0, kNothing);
+    } else {
+      text.insert(0, indent_, ' ');
+    }
+  } else if (kind == ELineKind::Paragraph && StartsTracBlock(text)) {
+    text.insert(0, kNothing);
+  }
+  Append(text);
+}
+
+void TTracWriter::Append(std::string_view line) {
+  if (blankPending_ && !out_.empty()) out_ += '\n';
+  blankPending_ = false;
+  out_ += line;
+  out_ += '\n';
+}
+
+std::string TTracWriter::Finish() {
+  if (font_ != EFont::None) CloseFont();
+  FlushLine();
+  while (!out_.empty() && out_.back() == '\n') out_.pop_back();
+  return std::move(out_);
+}
+
+// A bare link stays bare where Trac, reading it with what follows it up to
+// the next blank, finds exactly it; otherwise its explicit form is written.
+std::vector<TTracWriter::TSegment> TTracWriter::DecideLinks(const std::vector<TSegment>& segments) {
+  std::vector<TSegment> decided;
+  decided.reserve(segments.size());
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    TSegment segment = segments[i];
+    if (!segment.Explicit.empty()) {
+      std::string word = segment.Text;
+      for (std::size_t j = i + 1; j < segments.size(); ++j) {
+        const std::string& text = segments[j].Text;
+        std::size_t blank = 0;
+        while (blank < text.size() && !IsAsciiSpace(text[blank])) ++blank;
+        word.append(text, 0, blank);
+        if (blank < text.size()) break;
+      }
+      const char32_t before = decided.empty() || decided.back().Text.empty()
+                                  ? 0
+                                  : DecodeBefore(decided.back().Text, decided.back().Text.size());
+      if (TTracLine(word).MatchAt(0, before).End != segment.Text.size()) {
+        segment.Text = segment.Explicit;
+      }
+      segment.Explicit.clear();
+    }
+    decided.push_back(std::move(segment));
+  }
+  return decided;
+}
+
+// Pieces that would run together into another Trac token are kept apart: a
+// literal "!" before markup would escape it, a literal "[", "{" or "`"
+// before markup starting with the same character would open a longer
+// token, so these become one-character spans; quotes on both sides of a
+// boundary get a macro that renders nothing between them.
+std::vector<TTracWriter::TSegment> TTracWriter::Glue(std::vector<TSegment> segments) {
+  std::vector<TSegment> out;
+  out.reserve(segments.size());
+  for (TSegment& segment : segments) {
+    if (segment.Text.empty()) continue;
+    if (!segment.Literal && !out.empty() && out.back().Literal) {
+      std::string wrapped;
+      std::string& previous = out.back().Text;
+      while (!previous.empty()) {
+        const char last = previous.back();
+        const char next = wrapped.empty() ? segment.Text.front() : '[';
+        const bool joins =
+            last == '!' || (last == next && (last == '[' || last == '{' || last == '`'));
+        if (!joins) break;
+        previous.pop_back();
+        wrapped = Wrapped(std::string_view(&last, 1)) + wrapped;
+      }
+      if (previous.empty()) out.pop_back();
+      if (!wrapped.empty()) out.push_back({std::move(wrapped), false, {}});
+    }
+    if (!out.empty() && out.back().Text.back() == '\'' && segment.Text.front() == '\'' &&
+        !(out.back().Literal && segment.Literal)) {
+      out.push_back({std::string(kNothing), false, {}});
+    }
+    if (segment.Literal && !out.empty() && out.back().Literal) {
+      out.back().Text += segment.Text;
+    } else {
+      out.push_back(std::move(segment));
+    }
+  }
+  return out;
+}
+
+// Escapes the literal pieces of a line: "!" before every escapable match of
+// Trac's rules that lies within literal text; a match that would reach into
+// markup is broken at its first character, which becomes a one-character
+// span.
+std::string TTracWriter::EscapeLine(const std::vector<TSegment>& input) {
+  const std::vector<TSegment> segments = Glue(DecideLinks(input));
+  std::string raw;
+  std::vector<std::size_t> ends;
+  std::vector<bool> literal;
+  for (const TSegment& segment : segments) {
+    raw += segment.Text;
+    ends.push_back(raw.size());
+    literal.push_back(segment.Literal);
+  }
+  const TTracLine line(raw);
+  std::string out;
+  out.reserve(raw.size() + raw.size() / 8 + 16);
+  std::size_t segment = 0;
+  for (std::size_t pos = 0; pos < raw.size();) {
+    while (ends[segment] <= pos) ++segment;
+    if (!literal[segment]) {
+      out.append(raw, pos, ends[segment] - pos);
+      pos = ends[segment];
+      continue;
+    }
+    const char32_t before = out.empty() ? 0 : DecodeBefore(out, out.size());
+    const TTracMatch match = line.MatchAt(pos, before);
+    if (!match.Found()) {
+      const std::size_t length = DecodeAt(raw, pos).Length;
+      out.append(raw, pos, length);
+      pos += length;
+      continue;
+    }
+    if (!match.Escapable) {
+      out.append(raw, pos, match.End - pos);
+      pos = match.End;
+    } else if (match.End <= ends[segment]) {
+      if (EndsWithSchemeColon(out)) out += kNothing;
+      out += '!';
+      out.append(raw, pos, match.End - pos);
+      pos = match.End;
+    } else {
+      // A "[" just before would make the span's "[[" a longer bracket.
+      if (!out.empty() && out.back() == '[') {
+        out.pop_back();
+        out += Wrapped("[");
+      }
+      const std::size_t length = DecodeAt(raw, pos).Length;
+      out += Wrapped(std::string_view(raw).substr(pos, length));
+      pos += length;
+    }
+  }
+  return out;
+}
+
+}  // namespace markup
