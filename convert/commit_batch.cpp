@@ -98,8 +98,8 @@ void TCommitBatch::EndStep() {
 }
 
 bool TCommitBatch::Full() const {
-  return unitsInBatch_ >= maxUnits_ ||
-         std::chrono::steady_clock::now() - batchStart_ >= maxDuration_;
+  return unitsInBatch_ >= limits_.units ||
+         std::chrono::steady_clock::now() - batchStart_ >= limits_.duration;
 }
 
 void TCommitBatch::Commit() {

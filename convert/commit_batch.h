@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "convert/log.h"
@@ -11,6 +12,16 @@
 #include "db/sqlite_exception.h"
 
 class TSQLiteDatabase;
+
+// When a batch is full: after this many units or this much time since its
+// first one, whichever comes first. Measured: SQLite copies a page into the
+// journal once per transaction, so small batches copy the busy index pages
+// again and again; at 20,000 tickets 2,000 units took half as long again as
+// 10,000. Beyond that the time limit decides, which keeps the log moving.
+struct TBatchLimits {
+  int units = 10000;
+  std::chrono::milliseconds duration{200};
+};
 
 // Groups the writes of a run into few commits while every unit stays
 // atomic. A unit (the statements that are stored together or not at all) is
@@ -26,29 +37,25 @@ class TSQLiteDatabase;
 // Borrows the target connection; used from one thread.
 class TCommitBatch : public TLog {
  public:
-  explicit TCommitBatch(TLog& shown) : shown_(shown) {}
+  explicit TCommitBatch(TLog& shown, TBatchLimits limits = {}) : shown_(shown), limits_(limits) {}
 
   void SetTarget(TSQLiteDatabase* target) { target_ = target; }
-  // A batch is full after this many units or this much time since its
-  // first one, whichever comes first.
-  void SetLimits(int units, std::chrono::milliseconds duration) {
-    maxUnits_ = units;
-    maxDuration_ = duration;
-  }
 
   // Held while a step or a batch is open, shown at once otherwise.
   void Append(const std::string& line) override;
 
+  // Runs `body` as a step and returns what it returns.
   template <typename Body>
-  void RunStep(Body&& body) {
+  std::invoke_result_t<Body&> RunStep(Body&& body) {
     ++stepDepth_;
-    try {
-      body();
-    } catch (...) {
-      EndStep();  // a commit that fails here stops the run with its own failure
-      throw;
+    if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
+      RunInStep(body);
+      EndStep();
+    } else {
+      std::invoke_result_t<Body&> result = RunInStep(body);
+      EndStep();
+      return result;
     }
-    EndStep();
   }
 
   // A unit of one statement. SQLite undoes a failing statement by itself and
@@ -71,6 +78,16 @@ class TCommitBatch : public TLog {
   }
 
  private:
+  template <typename Body>
+  decltype(auto) RunInStep(Body& body) {
+    try {
+      return body();
+    } catch (...) {
+      EndStep();  // a commit that fails here stops the run with its own failure
+      throw;
+    }
+  }
+
   void OpenBatch();
   void BeginUnit();
   void EndUnit();
@@ -85,13 +102,8 @@ class TCommitBatch : public TLog {
   void ShowHeld();
 
   TLog& shown_;
+  const TBatchLimits limits_;
   TSQLiteDatabase* target_ = nullptr;
-  // Measured: SQLite copies a page into the journal once per transaction,
-  // so small batches copy the busy index pages again and again; at 20,000
-  // tickets 2,000 units took half as long again as 10,000. Beyond that the
-  // time limit decides, which keeps the log moving.
-  int maxUnits_ = 10000;
-  std::chrono::milliseconds maxDuration_{200};
   int stepDepth_ = 0;
   int unitDepth_ = 0;
   int unitsInBatch_ = 0;

@@ -59,6 +59,14 @@ std::string DerivedName(const std::string& label, const std::vector<std::string>
 
 }  // namespace
 
+std::optional<int> LabelSlot(const std::string& name) {
+  if (name.size() < 11 || name.compare(0, 5, "extra") != 0 || name.compare(7, 4, "name") != 0) {
+    return std::nullopt;
+  }
+  if (name[5] < '1' || name[5] > '5') return std::nullopt;
+  return name[5] - '0';
+}
+
 TTracFieldName TracFieldName(const std::string& label, const std::vector<std::string>& taken) {
   std::string lowered = AsciiLower(label);
   if (IsAcceptable(lowered) && !IsTaken(lowered, taken)) return {lowered, false};

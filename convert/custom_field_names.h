@@ -1,7 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+// How the source's configuration names the custom fields, and how Trac
+// takes their names.
+
+// The slot (1 to 5) whose label a config row names: "extra", the slot's
+// digit, any one character, then "name"; case significant, anything after
+// the eleventh character unexamined. Empty for any other row.
+std::optional<int> LabelSlot(const std::string& name);
 
 // The name under which Trac takes a custom ticket field. Trac accepts a
 // field only when its lower-cased name matches ^[a-z][a-z0-9_]+$ and is none

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-class TConversionContext;
+// The custom ticket fields of one run: CVSTrac has five slots, the ticket
+// columns extra1 to extra5, and its configuration labels some of them. The
+// custom field stage makes them once; the stages after it only read them.
 
 // The source ticket columns that hold the custom field values, slot 1 to 5.
 inline constexpr const char* kCustomFieldColumns[] = {"extra1", "extra2", "extra3", "extra4",
@@ -15,8 +16,8 @@ inline constexpr const char* kCustomFieldColumns[] = {"extra1", "extra2", "extra
 // Whether `column` is one of kCustomFieldColumns (case significant).
 bool IsCustomFieldColumn(std::string_view column);
 
-// One custom ticket field, as the source's configuration labels a slot.
-struct TCustomField {
+// One labelled slot, and the field Trac makes of it.
+struct TCustomFieldSlot {
   std::string sourceColumn;     // one of kCustomFieldColumns
   std::string configuredLabel;  // trimmed, spaces kept; never empty
   std::string name;             // the field's name in Trac, lower case
@@ -25,36 +26,23 @@ struct TCustomField {
   bool derived = false;
 };
 
-// The custom ticket fields of one run, in slot order; a slot without a label
-// has no field. Made as a whole once, by ReadCustomFieldLabels; the stages
-// after it only read it.
+// The labelled slots in slot order; a slot without a label has no field.
 class TCustomFields {
  public:
   TCustomFields() = default;
-  explicit TCustomFields(std::vector<TCustomField> fields) : fields_(std::move(fields)) {}
+  explicit TCustomFields(std::vector<TCustomFieldSlot> fields) : fields_(std::move(fields)) {}
 
   // The fields of slots 1 to 5 from their labels as configured (trimmed); an
   // empty label gives no field. Each field is named as Trac will take it.
   static TCustomFields FromLabels(const std::vector<std::string>& labels);
 
-  const std::vector<TCustomField>& All() const { return fields_; }
+  const std::vector<TCustomFieldSlot>& All() const { return fields_; }
   // The field whose values `column` holds, or null when that slot has none.
-  const TCustomField* ForColumn(std::string_view column) const;
+  const TCustomFieldSlot* ForColumn(std::string_view column) const;
 
  private:
-  std::vector<TCustomField> fields_;
+  std::vector<TCustomFieldSlot> fields_;
 };
 
-// The [ticket-custom] section for the operator, in the current directory.
-inline constexpr char kDeclarationsFile[] = "Trac.ini.custom";
-
-// The slot (1 to 5) whose label a config row names: "extra", the slot's
-// digit, any one character, then "name"; case significant, anything after
-// the eleventh character unexamined. Empty for any other row.
-std::optional<int> LabelSlot(const std::string& name);
-
-// Reads the labels of the custom ticket fields from the source "config" table
-// into context.customFields.
-void ReadCustomFieldLabels(TConversionContext& context);
-// Writes "Trac.ini.custom", the [ticket-custom] section declaring them.
-void WriteCustomFieldDeclarations(const TConversionContext& context);
+// A label as a name: its spaces become underscores.
+std::string Underscored(std::string label);

@@ -4,10 +4,10 @@
 #include <unordered_set>
 #include <vector>
 
-// The ticket statuses of the converted project, each once, in the order in
-// which the run first meets them: CVSTrac's status enumeration, then any
-// other status a ticket holds. The workflow of the trac-admin commands is
-// made from it.
+// Ticket statuses, each once, in the order in which they were first met:
+// the enumeration stage lists CVSTrac's status enumeration, the ticket stage
+// every status a ticket holds. The workflow of the trac-admin commands is
+// made from the two joined.
 struct TStatus {
   std::string name;
   std::string description;  // CVSTrac's words for it; empty when it has none
@@ -25,3 +25,9 @@ class TStatusList {
   std::vector<TStatus> items_;
   std::unordered_set<std::string> names_;
 };
+
+// The statuses of `first`, then those of `then` that it does not list.
+inline TStatusList Joined(TStatusList first, const TStatusList& then) {
+  for (const TStatus& status : then.items()) first.Add(status.name, status.description);
+  return first;
+}

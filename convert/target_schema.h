@@ -1,8 +1,16 @@
 #pragma once
 
-class TConversionContext;
+#include <cstdint>
+#include <optional>
 
-// Learns the target's database version (and so its unit of time), whether
-// its wiki table still has "ipnr" and whether it has a session table, and
-// logs one line about it. Runs once, right after the table checks.
-void ReadTargetSchema(TConversionContext& context);
+// What the run learnt of the target's schema after checking its tables; a
+// fact fixed at the start of the run.
+struct TTargetSchema {
+  std::optional<std::int64_t> databaseVersion;  // unset when unknown
+  bool wikiHasIpnr = true;
+  bool hasSessionTable = false;
+
+  // Trac 0.12 (database version 25) and later store times in microseconds.
+  bool TimesInMicroseconds() const { return databaseVersion && *databaseVersion >= 25; }
+  std::int64_t TimeScale() const { return TimesInMicroseconds() ? 1000000 : 1; }
+};

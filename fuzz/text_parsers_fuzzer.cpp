@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -17,9 +16,7 @@
 
 #include "convert/conversion_error.h"
 #include "convert/custom_field_names.h"
-#include "convert/custom_fields.h"
 #include "convert/numbers.h"
-#include "convert/permissions.h"
 #include "convert/text_decoder.h"
 #include "convert/text_utils.h"
 #include "convert/trac_ini_value.h"
@@ -125,34 +122,6 @@ void CheckLoose(std::string_view text) {
   if (read) Require(LooseNumberValue(std::to_string(*read)) == read, "a value reads back", text);
 }
 
-// Each letter's share of the grants, as the table of capability letters has it.
-void CheckCapabilities(std::string_view text) {
-  const std::string letters(text);
-  std::map<std::string, long> granted;
-  for (const char* action : CapabilityActions(letters)) ++granted[action];
-  const auto count = [&](char c) { return std::count(letters.begin(), letters.end(), c); };
-  const std::map<std::string, long> expected{
-      {"TRAC_ADMIN", std::max(count('a'), count('s'))},
-      {"TICKET_MODIFY", std::max(count('d'), count('w'))},
-      {"WIKI_VIEW", count('j')},
-      {"WIKI_CREATE", count('k')},
-      {"WIKI_MODIFY", count('k')},
-      {"TICKET_CREATE", count('n')},
-      {"FILE_VIEW", count('o')},
-      {"REPORT_ADMIN", count('q')},
-      {"TICKET_VIEW", count('r')},
-      {"REPORT_VIEW", count('r')},
-  };
-  for (const auto& [action, times] : granted) {
-    const auto it = expected.find(action);
-    Require(it != expected.end() && it->second == times, "each action as often as its letters",
-            text);
-  }
-  for (const auto& [action, times] : expected) {
-    Require(times == 0 || granted.count(action) == 1, "every letter grants its actions", text);
-  }
-}
-
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 32; }
 
 void CheckControlCharacters(std::string_view text) {
@@ -244,7 +213,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   CheckWholeNumbers(text);
   CheckLoose(text);
-  CheckCapabilities(text);
   CheckControlCharacters(text);
   CheckLabelRow(text);
   CheckDecoder(windows1252, text);

@@ -11,14 +11,22 @@
 #include <string>
 #include <vector>
 
-#include "db/ascii_case.h"
-#include "digest/md5.h"
 #include "tests/support/conversion_folder.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-const char* const kPassword = "s3cret pass";
+const char* const kPassword = "s3cret";
+
+// H(A1) of each sample user with kPassword, worked out apart from the code
+// under test.
+const char* const kSamplePasswd =
+    "setup:trac:1f5c0c80293ed4c075f760d9e5e5311f\n"
+    "alice:trac:0424dc6672272bd0b556eabcefcf297e\n"
+    "bob:trac:d33cff89e56f8468eeb4f026651151ed\n"
+    "carol:trac:ce787249a1e6a6cf79a465d1f9972559\n"
+    "dave:trac:b91bb020ad3df8e333d607c8fe4be857\n"
+    "anonymous:trac:773c30ec1bac22d3c61c75ebc38ea83a\n";
 
 struct TTracRelease {
   const char* fixture;
@@ -132,13 +140,7 @@ TEST_P(ConvertSample, UsersGetPermissionsSessionsAndDigestPasswords) {
                    {"setup", "1", "0"}}));
 
   // One digest line per user, in the source's order, readable by its owner only.
-  std::string expectedPasswd;
-  for (const auto& row : QueryRows(sample.source(), "SELECT id FROM user ORDER BY rowid;")) {
-    const std::string a1 = row[0] + ":trac:" + kPassword;
-    const std::string hex = AsciiLower(DigestToHex(DigestOfText(a1)));
-    expectedPasswd += row[0] + ":trac:" + hex + "\n";
-  }
-  EXPECT_EQ(ReadFile(sample.SideFile("passwd")), expectedPasswd);
+  EXPECT_EQ(ReadFile(sample.SideFile("passwd")), kSamplePasswd);
   struct stat info {};
   ASSERT_EQ(stat(sample.SideFile("passwd").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -197,12 +199,17 @@ TEST_P(ConvertSample, CustomFieldsEnumerationsAndComponents) {
 
 TEST_P(ConvertSample, TimesInTheTargetsUnitAndWikiRowsOfItsShape) {
   const TConvertedSample sample(GetParam().fixture);
+  const std::string targetPages = sample.TargetValue("SELECT count(*) FROM wiki;");
   ASSERT_EQ(sample.Run().exitCode, 0);
   const long long scale = GetParam().timeScale;
   const long long earliest = std::stoll(sample.SourceValue("SELECT min(origtime) FROM ticket;"));
   const long long latest = std::stoll(sample.SourceValue("SELECT max(chngtime) FROM tktchng;"));
 
   EXPECT_EQ(sample.TargetValue("SELECT min(time) FROM ticket;"), std::to_string(earliest * scale));
+  // The pages the target came with are dated at the earliest ticket.
+  EXPECT_EQ(sample.TargetValue(
+                "SELECT count(*) FROM wiki WHERE time = " + std::to_string(earliest * scale) + ";"),
+            targetPages);
   // Changes stay in the range of the source's seconds, scaled; a moved
   // change is at most a few units later.
   const TRows changeRange = sample.Target("SELECT min(time), max(time) FROM ticket_change;");

@@ -11,26 +11,30 @@
 #include <optional>
 
 #include "convert/conversion_context.h"
-#include "convert/enums.h"
-#include "convert/milestones.h"
 #include "convert/run_conversion.h"
-#include "convert/ticket_changes.h"
-#include "convert/tickets.h"
-#include "convert/users.h"
-#include "convert/wiki.h"
 #include "db/sqlite_exception.h"
-#include "tests/convert/stage_databases.h"
+#include "tests/convert/stages/stage_databases.h"
 
 namespace {
 
-using TStage = void (*)(TConversionContext&);
+// A stage with the inputs a run hands it: one custom field in slot 1.
+using TStage = void (*)(TConversionContext&, TRunSummary&);
 
+void Tickets(TConversionContext& context, TRunSummary& notes) {
+  ConvertTickets(context, Slots({{1, "due", "due"}}), notes);
+}
+void Changes(TConversionContext& context, TRunSummary& notes) {
+  ConvertTicketChanges(context, Slots({{1, "due", "due"}}), {}, notes);
+}
+void Users(TConversionContext& context, TRunSummary&) { ConvertUsers(context); }
+void Enums(TConversionContext& context, TRunSummary&) { ConvertEnums(context); }
+void Milestones(TConversionContext& context, TRunSummary& notes) {
+  ConvertMilestones(context, notes);
+}
+void Wiki(TConversionContext& context, TRunSummary&) { ConvertWiki(context, ""); }
 // The wiki stage of a run whose earliest ticket was written at 100 s, so
 // that it first dates the pages the target came with.
-void ConvertWikiAfterTickets(TConversionContext& context) {
-  context.EarliestTicketTime = "100";
-  ConvertWiki(context);
-}
+void WikiAfterTickets(TConversionContext& context, TRunSummary&) { ConvertWiki(context, "100"); }
 
 struct TStoppedStage {
   const char* name;
@@ -42,7 +46,7 @@ struct TStoppedStage {
 };
 
 const TStoppedStage kStoppedStages[] = {
-    {"ChangeTimeWithoutSuccessor", ConvertTicketChanges, R"sql(
+    {"ChangeTimeWithoutSuccessor", Changes, R"sql(
       INSERT INTO tktchng VALUES (1, 'ann', 100, 'status', 'new', 'open');
       INSERT INTO tktchng VALUES (1, 'ann', 100, 'remarks', '', 'r');
       INSERT INTO tktchng VALUES (2, 'bob', 200, 'title', 'a', 'b');
@@ -51,7 +55,7 @@ const TStoppedStage kStoppedStages[] = {
     )sql",
      "", "SELECT ticket, time / 1000000 FROM ticket_change ORDER BY rowid;",
      TRows{{"1", "100"}, {"1", "101"}, {"2", "200"}}},
-    {"ChangeTicketNoWholeNumber", ConvertTicketChanges, R"sql(
+    {"ChangeTicketNoWholeNumber", Changes, R"sql(
       INSERT INTO tktchng VALUES (1, 'ann', 100, 'status', 'new', 'open');
       INSERT INTO tktchng VALUES (2, 'ann', 100, 'type', 'a', 'b');
       INSERT INTO tktchng VALUES ('7a', 'ann', 100, 'type', 'a', 'b');
@@ -59,7 +63,7 @@ const TStoppedStage kStoppedStages[] = {
     )sql",
      "", "SELECT ticket FROM ticket_change ORDER BY rowid;", TRows{{"1"}, {"2"}}},
     // A unit of one statement that the target refuses.
-    {"RefusedChange", ConvertTicketChanges, R"sql(
+    {"RefusedChange", Changes, R"sql(
       INSERT INTO tktchng VALUES (1, 'ann', 100, 'status', 'new', 'open');
       INSERT INTO tktchng VALUES (2, 'bob', 200, 'type', 'a', 'b');
       INSERT INTO tktchng VALUES (3, 'cy', 300, 'title', 'a', 'b');
@@ -69,7 +73,7 @@ const TStoppedStage kStoppedStages[] = {
      "SELECT ticket, author FROM ticket_change ORDER BY rowid;",
      TRows{{"3", "old"}, {"1", "ann"}, {"2", "bob"}}},
     // One statement refused at its second row: its first row is undone too.
-    {"RefusedPageDate", ConvertWikiAfterTickets, R"sql(
+    {"RefusedPageDate", WikiAfterTickets, R"sql(
       INSERT INTO wiki VALUES ('C', -300, 0, 'ann', '', 'c');
     )sql",
      R"sql(
@@ -79,7 +83,7 @@ const TStoppedStage kStoppedStages[] = {
         BEGIN SELECT RAISE(ABORT, 'page B stays'); END;
     )sql",
      "SELECT name, time FROM wiki ORDER BY rowid;", TRows{{"A", "5"}, {"B", "5"}}},
-    {"RefusedTicket", ConvertTickets, R"sql(
+    {"RefusedTicket", Tickets, R"sql(
       INSERT INTO ticket (tn, origtime, changetime, version, extra1) VALUES (1, 10, 20, '1.0', 'x');
       INSERT INTO ticket (tn, origtime, changetime, version, extra1) VALUES (2, 10, 20, '2.0', 'y');
       INSERT INTO ticket (tn, origtime, changetime, version, extra1) VALUES (3, 10, 20, '3.0', 'z');
@@ -93,7 +97,7 @@ const TStoppedStage kStoppedStages[] = {
            {"version", "1.0"},
            {"version", "2.0"},
            {"version", "3.0"}}},
-    {"RefusedCustomValue", ConvertTickets, R"sql(
+    {"RefusedCustomValue", Tickets, R"sql(
       INSERT INTO ticket (tn, origtime, changetime, extra1) VALUES (1, 10, 20, 'x');
       INSERT INTO ticket (tn, origtime, changetime, extra1) VALUES (2, 10, 20, 'y');
       INSERT INTO ticket (tn, origtime, changetime, extra1) VALUES (3, 10, 20, 'z');
@@ -101,14 +105,14 @@ const TStoppedStage kStoppedStages[] = {
      "INSERT INTO ticket_custom VALUES (2, 'due', 'taken');",
      "SELECT 'ticket', id FROM ticket UNION ALL SELECT ticket, value FROM ticket_custom;",
      TRows{{"ticket", "1"}, {"2", "taken"}, {"1", "x"}}},
-    {"UserWithoutEmailColumn", ConvertUsers, R"sql(
+    {"UserWithoutEmailColumn", Users, R"sql(
       DROP TABLE user;
       CREATE TABLE user(id text, name text, capabilities text);
       INSERT INTO user VALUES ('alice', 'Alice', 'r');
     )sql",
      "INSERT INTO session_attribute VALUES ('alice', 1, 'name', 'Old');",
      "SELECT * FROM session_attribute;", TRows{}},
-    {"RefusedEnum", ConvertEnums, R"sql(
+    {"RefusedEnum", Enums, R"sql(
       INSERT INTO enums VALUES ('type', 1, 'code', '', '');
       INSERT INTO enums VALUES ('subsys', 2, 'core', 'Core', '');
       INSERT INTO enums VALUES ('status', 3, 'new', '', '');
@@ -119,14 +123,14 @@ const TStoppedStage kStoppedStages[] = {
      "SELECT type, name FROM enum WHERE value > 0 UNION ALL SELECT 'component', name FROM "
      "component;",
      TRows{{"ticket_type", "code"}, {"status", "new"}, {"component", "core"}}},
-    {"MilestoneDateNoWholeNumber", ConvertMilestones, R"sql(
+    {"MilestoneDateNoWholeNumber", Milestones, R"sql(
       INSERT INTO chng VALUES (1, 100, '', 1, 'ann', '', 'one');
       INSERT INTO chng VALUES (2, 200, '', 2, 'ann', '', 'two');
       INSERT INTO chng VALUES (3, 'soon', '', 1, 'ann', '', 'three');
       INSERT INTO chng VALUES (4, 400, '', 1, 'ann', '', 'four');
     )sql",
      "", "SELECT name FROM milestone ORDER BY rowid;", TRows{{"one"}, {"two"}}},
-    {"WikiLockedNoWholeNumber", ConvertWiki, R"sql(
+    {"WikiLockedNoWholeNumber", Wiki, R"sql(
       INSERT INTO wiki VALUES ('A', -100, 0, 'ann', '', 'a');
       INSERT INTO wiki VALUES ('B', -100, 0, 'ann', '', 'b');
       INSERT INTO wiki VALUES ('A', -200, 'yes', 'ann', '', 'a2');
@@ -163,20 +167,25 @@ void PrintTo(const TOutcome& outcome, std::ostream* out) {
   }
 }
 
+// Batches of `units` units, however long they take.
+TStageOptions BatchesOf(int units) {
+  TStageOptions options;
+  options.batchLimits = {units, std::chrono::hours(1)};
+  return options;
+}
+
 // Runs the stage on its own (every unit committed by itself) or, with a
 // batch size, as a step of a run.
 TOutcome RunStopped(const TStoppedStage& c, std::optional<int> batchUnits) {
-  TStageDatabases db(TTracTarget::New, c.source, c.target);
-  TCurrentDirectory cwd(db.Folder());
+  TStageDatabases db(TTracTarget::New, c.source, c.target,
+                     batchUnits ? BatchesOf(*batchUnits) : TStageOptions{});
   db.settings().InitialPassword = "s3cret";
-  db.SetSlot(1, "due", "due");
   TOutcome outcome;
   outcome.failure = FailureOf<std::exception>([&] {
     if (batchUnits) {
-      db.context().SetBatchLimits(*batchUnits, std::chrono::hours(1));
-      db.context().RunStep(c.stage);
+      db.context().RunStep(c.stage, db.notes);
     } else {
-      c.stage(db.context());
+      c.stage(db.context(), db.notes);
     }
   });
   EXPECT_FALSE(db.context().Target().InTransaction());
@@ -224,11 +233,11 @@ TEST(GroupCommit, FailedCommitDropsItsUnitsAndTheirLines) {
       time integer, author text, field text, oldvalue text, newvalue text,
       UNIQUE (ticket, time, field));
     INSERT INTO ticket (id) VALUES (1);
-  )sql");
+  )sql",
+                     BatchesOf(2));
   db.context().Target().RunStatement("PRAGMA foreign_keys = ON;");
-  db.context().SetBatchLimits(2, std::chrono::hours(1));
 
-  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.context().RunStep(ConvertTicketChanges); }),
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.context().RunStep(Changes, db.notes); }),
             "Error executing SQL statement \"COMMIT;\" : FOREIGN KEY constraint failed");
 
   EXPECT_FALSE(db.context().Target().InTransaction());
@@ -245,14 +254,14 @@ TEST(GroupCommit, TransactionEndedBySQLiteDropsTheBatchAndItsLines) {
     INSERT INTO tktchng VALUES (1, 'ann', 200, 'status', 'open', 'fixed');
     INSERT INTO tktchng VALUES (1, 'ann', 300, 'status', 'fixed', 'closed');
     INSERT INTO tktchng VALUES (1, 'ann', 400, 'type', 'a', hex(zeroblob(100000)));
-  )sql");
+  )sql",
+                     "", BatchesOf(2));
   TSQLiteDatabase& target = db.context().Target();
   const std::string pages = target.RunQuery("PRAGMA page_count;").ColumnText(0);
   target.RunQuery("PRAGMA max_page_count = " + std::to_string(std::stoi(pages) + 2) + ";");
-  db.context().SetBatchLimits(2, std::chrono::hours(1));
 
   const std::string failure =
-      FailureOf<ESQLiteException>([&] { db.context().RunStep(ConvertTicketChanges); });
+      FailureOf<ESQLiteException>([&] { db.context().RunStep(Changes, db.notes); });
 
   EXPECT_TRUE(Contains(failure, "database or disk is full")) << failure;
   EXPECT_FALSE(target.InTransaction());
@@ -267,12 +276,12 @@ TEST(GroupCommit, LinesOfAStepAreShownWithItsCommits) {
     INSERT INTO tktchng VALUES (1, 'ann', 100, 'status', 'new', 'open');
     INSERT INTO tktchng VALUES (1, 'ann', 200, 'status', 'open', 'fixed');
     INSERT INTO tktchng VALUES (1, 'ann', 300, 'status', 'fixed', 'closed');
-  )sql");
-  db.context().SetBatchLimits(2, std::chrono::hours(1));
+  )sql",
+                     "", BatchesOf(2));
   db.context().RunStep([&](TConversionContext& context) {
-    context.log.Append("step starts");
+    context.Log().Append("step starts");
     EXPECT_TRUE(db.log.lines.empty());
-    ConvertTicketChanges(context);
+    Changes(context, db.notes);
     // The third change waits in a batch of its own for the step's end.
     EXPECT_EQ(db.log.lines.size(), 4u);
     EXPECT_EQ(db.Target("SELECT count(*) FROM ticket_change;"), (TRows{{"2"}}));
@@ -288,10 +297,10 @@ TEST(GroupCommit, LinesOfAStepAreShownWithItsCommits) {
 // of the completed one's.
 TEST(GroupCommit, SecondRunOverAStoppedOneCompletes) {
   TTempDir dir;
-  TCurrentDirectory cwd(dir.path());
   TConversionSettings settings;
   settings.SourcePath = dir.File("devel.db");
   settings.TargetPath = dir.File("trac.db");
+  settings.SideFileFolder = dir.path();
   settings.InitialPassword = "s3cret";
   BuildFixture(settings.SourcePath, "cvstrac-project.sql");
   BuildFixture(settings.TargetPath, "trac-1.6.sql");

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/sqlite_exception.h"
-#include "tests/convert/stage_databases.h"
+#include "tests/convert/stages/stage_databases.h"
 
 namespace {
 
@@ -19,24 +19,8 @@ TRows Actions(std::initializer_list<const char*> actions) {
 
 }  // namespace
 
-TEST(BlankLetter, ReplacesTheFirstOccurrenceOnly) {
-  struct TCase {
-    std::string text;
-    char letter;
-    std::string expected;
-  };
-  const TCase cases[] = {
-      {"as", 'a', " s"},   {"sas", 'a', "s s"}, {"aa", 'a', " a"},
-      {"xyz", 'a', "xyz"}, {"", 'a', ""},       {"A", 'a', "A"},
-  };
-  for (TCase c : cases) {
-    BlankLetter(c.text, c.letter);
-    EXPECT_EQ(c.text, c.expected) << "letter " << c.letter;
-  }
-}
-
-// Grants follow the letters; the letters of a pair (a/s, d/w) count once for
-// their first occurrences, and a repeated grant leaves one row.
+// Grants follow the letters; "a" and "s" both grant TRAC_ADMIN, "d" and "w"
+// both TICKET_MODIFY, and a repeated grant leaves one row.
 TEST(GrantCapabilities, LettersGiveTheirActionsInOrder) {
   struct TCase {
     const char* capabilities;
@@ -110,13 +94,10 @@ TEST(GrantCapabilities, RefusedGrantStopsAfterTheEarlierOnes) {
     BEGIN SELECT RAISE(ABORT, 'refused by the target'); END;
   )sql");
 
-  try {
-    GrantCapabilities(db.context(), "alice", "rj");
-    FAIL() << "expected a failure";
-  } catch (const ESQLiteException& e) {
-    EXPECT_TRUE(Contains(e.what(), "Error executing SQL statement")) << e.what();
-    EXPECT_TRUE(Contains(e.what(), "refused by the target")) << e.what();
-  }
+  const std::string failure =
+      FailureOf<ESQLiteException>([&] { GrantCapabilities(db.context(), "alice", "rj"); });
+  EXPECT_TRUE(Contains(failure, "Error executing SQL statement")) << failure;
+  EXPECT_TRUE(Contains(failure, "refused by the target")) << failure;
   db.Close();
   EXPECT_EQ(ActionsOf(db, "alice"), Actions({"TICKET_VIEW"}));
 }

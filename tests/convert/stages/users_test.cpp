@@ -1,5 +1,3 @@
-#include "convert/users.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,7 +5,7 @@
 
 #include "convert/conversion_error.h"
 #include "db/sqlite_exception.h"
-#include "tests/convert/stage_databases.h"
+#include "tests/convert/stages/stage_databases.h"
 
 namespace {
 
@@ -30,16 +28,15 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &status) == 0;
 }
 
-// A stage database whose side files land in its own folder.
+// A stage database with the initial password set.
 struct TUserStage {
   TUserStage(TTracTarget target, const std::string& sourceSql, const std::string& targetSql = "")
-      : db(target, sourceSql, targetSql), cwd(db.Folder()) {
+      : db(target, sourceSql, targetSql) {
     db.settings().InitialPassword = kPassword;
   }
   std::string Passwd() const { return ReadFile(db.File("passwd")); }
 
   TStageDatabases db;
-  TCurrentDirectory cwd;
 };
 
 }  // namespace
@@ -164,12 +161,8 @@ TEST(ConvertUsers, MissingColumnStopsWhereItIsNeeded) {
                      "INSERT INTO session_attribute VALUES ('alice', 1, 'name', 'Old');");
     WriteFile(stage.db.File("passwd"), "old:trac:0000\n");
 
-    try {
-      ConvertUsers(stage.db.context());
-      ADD_FAILURE() << "expected a failure without " << c.missing;
-    } catch (const ESQLiteException& e) {
-      EXPECT_EQ(e.what(), "Field not found in dataset: " + std::string(c.missing));
-    }
+    EXPECT_EQ(FailureOf<ESQLiteException>([&] { ConvertUsers(stage.db.context()); }),
+              "Field not found in dataset: " + std::string(c.missing));
     stage.db.Close();
     EXPECT_EQ(stage.db.Target(kAttributes), c.attributes) << "without " << c.missing;
     EXPECT_EQ(stage.db.Target("SELECT count(*) FROM session;"),
@@ -238,12 +231,7 @@ TEST(ConvertUsers, IdsThatCannotStayApartStopTheRunBeforeTheirUser) {
     TUserStage stage(TTracTarget::Old, "INSERT INTO user (id) VALUES " + c.users + ";");
     WriteFile(stage.db.File("passwd"), "old:trac:0000\n");
 
-    try {
-      ConvertUsers(stage.db.context());
-      ADD_FAILURE() << "expected a failure";
-    } catch (const EConversionError& e) {
-      EXPECT_EQ(e.what(), c.message);
-    }
+    EXPECT_EQ(FailureOf<EConversionError>([&] { ConvertUsers(stage.db.context()); }), c.message);
     const std::string passwd = stage.Passwd();
     if (c.convertedSids.empty()) {
       EXPECT_EQ(passwd, "old:trac:0000\n");

@@ -1,5 +1,3 @@
-#include "convert/ticket_changes.h"
-
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -10,10 +8,10 @@
 #include "convert/change_times.h"
 #include "convert/conversion_context.h"
 #include "convert/conversion_error.h"
-#include "convert/enums.h"
+#include "convert/fixed_enums.h"
 #include "convert/numbers.h"
+#include "convert/stages/stages.h"
 #include "convert/text_utils.h"
-#include "db/ascii_case.h"
 
 namespace {
 
@@ -28,7 +26,7 @@ struct TFieldRename {
 
 // Whole names, letter case significant; any other name passes unchanged.
 // The source's priority and severity are exchanged on purpose, as the ticket
-// rows exchange them (tickets.cpp): a change of the source's priority is a
+// rows exchange them (stages/tickets.cpp): a change of the source's priority is a
 // change of the target's severity, and the other way round.
 constexpr TFieldRename kFieldRenames[] = {
     {"origtime", "time"},       {"derivedfrom", ""},      {"assignedto", "owner"},
@@ -40,7 +38,7 @@ constexpr TFieldRename kFieldRenames[] = {
 // The target's field name for a source field; empty when the change is dropped.
 std::string TargetFieldName(const std::string& fieldid, const TCustomFields& fields) {
   if (IsCustomFieldColumn(fieldid)) {
-    const TCustomField* field = fields.ForColumn(fieldid);
+    const TCustomFieldSlot* field = fields.ForColumn(fieldid);
     return field != nullptr ? field->name : std::string();
   }
   for (const TFieldRename& rename : kFieldRenames) {
@@ -73,30 +71,23 @@ TChangeColumns ChangeColumns(TSourceRows& changes) {
           changes.Column("fieldid"), changes.Column("oldval"), changes.Column("newval")};
 }
 
-// A version as the tickets spell it: the version row it names, or the value
-// as read when it names none.
-std::string VersionSpelling(const TConversionContext& context, const std::string& value) {
-  const auto row = context.versionRows.find(AsciiLower(SingleLineName(value)));
-  return row != context.versionRows.end() ? row->second : value;
-}
-
 // History shows the values the ticket rows hold: priority and severity by
 // the names the fixed tables give their numbers, versions as their rows.
-void SpellValuesAsTicketsDo(const TConversionContext& context, const std::string& fieldid,
+void SpellValuesAsTicketsDo(const TVersionRows& versionRows, const std::string& fieldid,
                             TChange& change) {
   if (fieldid == "priority" || fieldid == "severity") {
     const auto name = fieldid == "priority" ? SeverityNameOf : PriorityNameOf;
     change.oldval = name(change.oldval);
     change.newval = name(change.newval);
   } else if (fieldid == "version") {
-    change.oldval = VersionSpelling(context, change.oldval);
-    change.newval = VersionSpelling(context, change.newval);
+    change.oldval = versionRows.SpellingOf(change.oldval);
+    change.newval = versionRows.SpellingOf(change.newval);
   }
 }
 
 // The change of the current row; its field is empty when it is dropped.
-TChange ReadChange(TSourceRows& changes, const TChangeColumns& columns,
-                   const TConversionContext& context) {
+TChange ReadChange(TSourceRows& changes, const TChangeColumns& columns, const TCustomFields& fields,
+                   const TVersionRows& versionRows) {
   TChange change;
   change.tn = changes.Text(columns.tn);
   change.user = changes.Text(columns.user);
@@ -104,18 +95,18 @@ TChange ReadChange(TSourceRows& changes, const TChangeColumns& columns,
   const std::string& fieldid = changes.Text(columns.fieldid);
   change.oldval = changes.Text(columns.oldval);
   change.newval = changes.Text(columns.newval);
-  change.field = TargetFieldName(fieldid, context.customFields);
+  change.field = TargetFieldName(fieldid, fields);
   if (fieldid == "remarks") change.time = SecondAfter(change.time);
-  SpellValuesAsTicketsDo(context, fieldid, change);
+  SpellValuesAsTicketsDo(versionRows, fieldid, change);
   return change;
 }
 
 void WriteChange(TConversionContext& context, const TChange& change, std::int64_t timeScale,
-                 TChangeTimes& times) {
+                 TChangeTimes& times, TRunSummary& notes) {
   const std::int64_t ticket = NumericPosition(change.tn, kInsertChange);
   const std::int64_t sourceTime = NumericPosition(change.time, kInsertChange, timeScale);
   const std::int64_t time = times.Place(ticket, sourceTime, change.user, change.field);
-  if (time != sourceTime) ++context.summary.movedChangeTimes;
+  if (time != sourceTime) ++notes.movedChangeTimes;
   context.RunUnit(kInsertChange,
                   {TBoundValue::Integer(ticket), TBoundValue::Integer(time),
                    TBoundValue::Text(change.user), TBoundValue::Text(change.field),
@@ -124,22 +115,23 @@ void WriteChange(TConversionContext& context, const TChange& change, std::int64_
 
 }  // namespace
 
-void ConvertTicketChanges(TConversionContext& context) {
+void ConvertTicketChanges(TConversionContext& context, const TCustomFields& fields,
+                          const TVersionRows& versionRows, TRunSummary& notes) {
   TSourceRows changes = context.SourceQuery("SELECT * FROM tktchng;");
-  context.log.Append("tktchng " + std::to_string(changes.RowCount()));
+  context.Log().Append("tktchng " + std::to_string(changes.RowCount()));
   if (changes.RowCount() == 0) return;
 
   const TChangeColumns columns = ChangeColumns(changes);
   changes.LookUpColumns();
-  const std::int64_t timeScale = context.targetSchema.TimeScale();
+  const std::int64_t timeScale = context.TargetSchema().TimeScale();
   TChangeTimes times(kInsertChange);
   times.Reserve(static_cast<std::size_t>(changes.RowCount()));
   // Row numbers count every source row, the dropped ones too.
   for (int row = 1; !changes.AtEnd(); ++row, changes.NextRow()) {
-    const TChange change = ReadChange(changes, columns, context);
+    const TChange change = ReadChange(changes, columns, fields, versionRows);
     if (change.field.empty()) continue;
-    context.log.Append(std::to_string(row) + " " + change.tn + " " + change.user + " " +
-                       change.field);
-    WriteChange(context, change, timeScale, times);
+    context.Log().Append(std::to_string(row) + " " + change.tn + " " + change.user + " " +
+                         change.field);
+    WriteChange(context, change, timeScale, times, notes);
   }
 }

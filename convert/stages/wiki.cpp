@@ -1,5 +1,3 @@
-#include "convert/wiki.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +6,7 @@
 #include "convert/conversion_context.h"
 #include "convert/conversion_error.h"
 #include "convert/numbers.h"
+#include "convert/stages/stages.h"
 #include "convert/text_utils.h"
 #include "db/ascii_case.h"
 
@@ -58,10 +57,10 @@ using TWikiVersions = std::unordered_map<std::string, TPageVersion>;
 
 // Dates the pages the target came with at the earliest converted ticket.
 // Without tickets there is no such time, and the pages keep theirs.
-void StampExistingPages(TConversionContext& context) {
-  if (context.EarliestTicketTime.empty()) return;
+void StampExistingPages(TConversionContext& context, const std::string& EarliestTicketTime) {
+  if (EarliestTicketTime.empty()) return;
   const std::int64_t time =
-      NumericPosition(context.EarliestTicketTime, kStampPages, context.targetSchema.TimeScale());
+      NumericPosition(EarliestTicketTime, kStampPages, context.TargetSchema().TimeScale());
   context.RunUnit(kStampPages, {TBoundValue::Integer(time)});
 }
 
@@ -112,14 +111,14 @@ TRevision ReadRevision(TSourceRows& source, const TRevisionColumns& columns) {
 void WriteRevision(TConversionContext& context, const TRevision& revision, std::int64_t version) {
   const TBoundValue name = TBoundValue::Text(revision.name);
   const TBoundValue number = TBoundValue::Integer(version);
-  const char* statement =
-      context.targetSchema.wikiHasIpnr ? kInsertRevisionWithIpnr : kInsertRevision;
-  const TBoundValue time = TBoundValue::Integer(
-      NumericPosition(revision.time, statement, context.targetSchema.TimeScale()));
+  const TTargetSchema& schema = context.TargetSchema();
+  const char* statement = schema.wikiHasIpnr ? kInsertRevisionWithIpnr : kInsertRevision;
+  const TBoundValue time =
+      TBoundValue::Integer(NumericPosition(revision.time, statement, schema.TimeScale()));
   const TBoundValue author = TBoundValue::Text(revision.who);
   const TBoundValue text = TBoundValue::Text(revision.text);
   const TBoundValue readonly = TBoundValue::Integer(NumericPosition(revision.locked, statement));
-  if (context.targetSchema.wikiHasIpnr) {
+  if (schema.wikiHasIpnr) {
     context.RunUnit(kInsertRevisionWithIpnr, {name, number, time, author,
                                               TBoundValue::Text(revision.ipaddr), text, readonly});
   } else {
@@ -129,10 +128,10 @@ void WriteRevision(TConversionContext& context, const TRevision& revision, std::
 
 }  // namespace
 
-void ConvertWiki(TConversionContext& context) {
-  StampExistingPages(context);
+void ConvertWiki(TConversionContext& context, const std::string& EarliestTicketTime) {
+  StampExistingPages(context, EarliestTicketTime);
   TSourceRows source = context.SourceQuery("SELECT * FROM wiki;");
-  context.log.Append("wiki " + std::to_string(source.RowCount()));
+  context.Log().Append("wiki " + std::to_string(source.RowCount()));
 
   TWikiVersions versions = ReadTargetVersions(context.Target());
   const TRevisionColumns columns = RevisionColumns(source);

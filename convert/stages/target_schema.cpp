@@ -1,7 +1,6 @@
-#include "convert/target_schema.h"
-
 #include "convert/conversion_context.h"
 #include "convert/numbers.h"
+#include "convert/stages/stages.h"
 #include "db/ascii_case.h"
 
 namespace {
@@ -28,9 +27,9 @@ bool WikiHasIpnr(TSQLiteDatabase& target) {
 
 }  // namespace
 
-void ReadTargetSchema(TConversionContext& context) {
+TTargetSchema ReadTargetSchema(TConversionContext& context) {
   TSQLiteDatabase& target = context.Target();
-  TTargetSchema& schema = context.targetSchema;
+  TTargetSchema schema;
   schema.databaseVersion = ReadDatabaseVersion(target);
   schema.wikiHasIpnr = WikiHasIpnr(target);
   schema.hasSessionTable = target.HasTable("session");
@@ -38,5 +37,6 @@ void ReadTargetSchema(TConversionContext& context) {
   const char* unit = schema.TimesInMicroseconds() ? "microseconds" : "seconds";
   const std::string version =
       schema.databaseVersion ? std::to_string(*schema.databaseVersion) : "unknown";
-  context.log.Append("Target database version " + version + ": times in " + unit);
+  context.Log().Append("Target database version " + version + ": times in " + unit);
+  return schema;
 }

@@ -1,11 +1,10 @@
-#include "convert/milestones.h"
-
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "convert/conversion_context.h"
 #include "convert/numbers.h"
+#include "convert/stages/stages.h"
 #include "convert/text_utils.h"
 #include "db/ascii_case.h"
 
@@ -40,9 +39,9 @@ std::vector<TBoundValue> DueAndCompleted(const std::string& date, std::int64_t r
 
 }  // namespace
 
-void ConvertMilestones(TConversionContext& context) {
+void ConvertMilestones(TConversionContext& context, TRunSummary& notes) {
   TSourceRows checkins = context.SourceQuery("SELECT * FROM chng");
-  context.log.Append("chng " + std::to_string(checkins.RowCount()));
+  context.Log().Append("chng " + std::to_string(checkins.RowCount()));
   if (checkins.RowCount() == 0) return;
 
   const TColumn markerColumn = checkins.Column("milestone");
@@ -51,7 +50,7 @@ void ConvertMilestones(TConversionContext& context) {
   const TColumn userColumn = checkins.Column("user");
   const TColumn dateColumn = checkins.Column("date");
   checkins.LookUpColumns();
-  const std::int64_t timeScale = context.targetSchema.TimeScale();
+  const std::int64_t timeScale = context.TargetSchema().TimeScale();
 
   // Names already given to milestones, folded to lower case: the first
   // check-in of a name wins.
@@ -64,12 +63,12 @@ void ConvertMilestones(TConversionContext& context) {
     const std::string name = SingleLineName(message);
     if (prefix == nullptr || name.empty()) continue;
     if (!milestoneNames.insert(AsciiLower(name)).second) continue;
-    if (name != message) context.summary.renamedMilestones.push_back(message + " -> " + name);
+    if (name != message) notes.renamedMilestones.push_back(message + " -> " + name);
 
     const std::string suffix = BranchSuffix(checkins.Text(branchColumn));
     const std::string date = checkins.Text(dateColumn);
     const std::string user = checkins.Text(userColumn);
-    std::vector<TBoundValue> values = DueAndCompleted(date, context.runTime, timeScale);
+    std::vector<TBoundValue> values = DueAndCompleted(date, context.RunTime(), timeScale);
     values.insert(values.begin(), TBoundValue::Text(name));
     values.push_back(TBoundValue::Text(prefix + message + " by " + user + suffix));
     context.RunUnit(kInsertMilestone, values);

@@ -1,5 +1,3 @@
-#include "convert/users.h"
-
 #include <map>
 #include <string>
 
@@ -7,14 +5,14 @@
 #include "convert/conversion_error.h"
 #include "convert/permissions.h"
 #include "convert/side_file.h"
+#include "convert/side_files.h"
+#include "convert/stages/stages.h"
 #include "convert/text_utils.h"
 #include "db/ascii_case.h"
 #include "digest/md5.h"
 
 namespace {
 
-// The file holds password-equivalent digests: for its owner's eyes only.
-constexpr unsigned kPasswordFileMode = 0600;
 const char* const kRealm = "trac";
 
 const char* const kDeleteAttributes = "DELETE FROM session_attribute WHERE sid = ?;";
@@ -117,23 +115,24 @@ void ConvertUser(TConversionContext& context, TSourceRows& users, const TUserCol
   context.InUnit([&] {
     InsertAttribute(target, id, "name", name);
     InsertAttribute(target, id, "email", users.Text(columns.email));
-    if (context.targetSchema.hasSessionTable) {
+    if (context.TargetSchema().hasSessionTable) {
       target.RunStatement(kInsertSession, {TBoundValue::Text(id), TBoundValue::Text(id)});
     }
   });
 
   GrantCapabilities(context, id, users.Text(columns.capabilities));
-  passwd.WriteLine(id + ":" + kRealm + ":" + DigestField(id, context.InitialPassword()), "\n");
+  passwd.WriteLine(id + ":" + kRealm + ":" + DigestField(id, context.Settings().InitialPassword),
+                   "\n");
 }
 
 }  // namespace
 
 void ConvertUsers(TConversionContext& context) {
   TSourceRows users = context.SourceQuery("SELECT * FROM user;");
-  context.log.Append("Users: " + std::to_string(users.RowCount()));
+  context.Log().Append("Users: " + std::to_string(users.RowCount()));
   if (users.RowCount() == 0) return;
   // Every account would get the empty password, which anyone can guess.
-  if (context.InitialPassword().empty()) {
+  if (context.Settings().InitialPassword.empty()) {
     throw EConversionError("No initial password given for the converted accounts");
   }
 
@@ -145,7 +144,8 @@ void ConvertUsers(TConversionContext& context) {
 
   // Closed by its destructor when a user fails, holding the lines of the
   // users before it.
-  TSideFile passwd(SideFilePath(context.settings, kPasswordFile), kPasswordFileMode);
+  // The file holds password-equivalent digests: for its owner's eyes only.
+  TSideFile passwd(SideFilePath(context.Settings(), kPasswordFile.name), kPasswordFile.mode);
   TAccountIds accounts;
   for (; !users.AtEnd(); users.NextRow()) ConvertUser(context, users, columns, accounts, passwd);
   passwd.Close();

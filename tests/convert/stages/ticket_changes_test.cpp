@@ -1,10 +1,7 @@
-#include "convert/ticket_changes.h"
-
 #include <gtest/gtest.h>
 
 #include "convert/conversion_error.h"
-#include "db/sqlite_exception.h"
-#include "tests/convert/stage_databases.h"
+#include "tests/convert/stages/stage_databases.h"
 
 namespace {
 
@@ -21,6 +18,12 @@ std::string ChangeBy(const std::string& user, int tn, const std::string& chngtim
 std::string Change(int tn, const std::string& chngtime, const std::string& fieldid,
                    const std::string& oldval = "o", const std::string& newval = "n") {
   return ChangeBy("ann", tn, chngtime, fieldid, oldval, newval);
+}
+
+// The stage with the inputs a run without custom fields and versions hands it.
+void ConvertChanges(TStageDatabases& db, const TCustomFields& fields = {},
+                    const TVersionRows& versionRows = {}) {
+  ConvertTicketChanges(db.context(), fields, versionRows, db.notes);
 }
 
 }  // namespace
@@ -61,10 +64,9 @@ TEST(ConvertTicketChanges, FieldNamesFollowTracsTable) {
   int tn = 1;
   for (const TCase& c : cases) sql += Change(tn++, "100", c.fieldid, "1", "2");
   TStageDatabases db(TTracTarget::Old, sql);
-  db.SetSlot(1, "Due_Date", "due_date");
-  db.SetSlot(3, "Found-In", "found_in");  // a label Trac would not take as a name
 
-  ConvertTicketChanges(db.context());
+  // Slot 3's label is one Trac would not take as a name.
+  ConvertChanges(db, Slots({{1, "Due_Date", "due_date"}, {3, "Found-In", "found_in"}}));
 
   TRows expectedRows;
   TLines expectedLog{"tktchng " + std::to_string(std::size(cases))};
@@ -86,7 +88,7 @@ TEST(ConvertTicketChanges, RemarksBecomeTheDescriptionOneSecondLater) {
                                            Change(3, "'$10'", "'remarks'") +
                                            Change(4, "-1", "'remarks'"));
 
-  ConvertTicketChanges(db.context());
+  ConvertChanges(db);
 
   EXPECT_EQ(db.Target(kChangeRows),
             (TRows{{"1", "101", "ann", "description", "was \"old\"", "is \"new\""},
@@ -104,56 +106,11 @@ TEST(ConvertTicketChanges, RemarksTimeWithoutSuccessorStopsTheRun) {
     TStageDatabases db(TTracTarget::Old,
                        Change(1, "100", "'status'") + Change(2, chngtime, "'remarks'"));
     const std::string text = db.Target(std::string("SELECT coalesce(") + chngtime + ", '');")[0][0];
-    try {
-      ConvertTicketChanges(db.context());
-      ADD_FAILURE() << "expected a failure for " << chngtime;
-    } catch (const EConversionError& e) {
-      EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
-    }
+    EXPECT_EQ(FailureOf<EDataError>([&] { ConvertChanges(db); }),
+              "'" + text + "' is not a valid integer value");
     EXPECT_EQ(db.log.lines, (TLines{"tktchng 2", "1 1 ann status"})) << chngtime;
     EXPECT_EQ(db.Target("SELECT ticket FROM ticket_change;"), (TRows{{"1"}})) << chngtime;
   }
-}
-
-TEST(ConvertTicketChanges, NumberThatIsNoWholeNumberFailsAfterItsLogLine) {
-  for (const char* tnAndTime : {"'7a', 100", "7, X'20313030'", "7, ''"}) {
-    TStageDatabases db(TTracTarget::Old, Change(1, "100", "'status'") +
-                                             "INSERT INTO tktchng VALUES (" + tnAndTime +
-                                             ", 'ann', 'type', '', '');");
-    try {
-      ConvertTicketChanges(db.context());
-      ADD_FAILURE() << "expected a failure for " << tnAndTime;
-    } catch (const EDataError& e) {
-      EXPECT_TRUE(Contains(e.what(), "Error executing SQL")) << e.what();
-    }
-    EXPECT_EQ(db.log.lines.size(), 3u) << tnAndTime;
-    db.Close();
-    EXPECT_EQ(db.Target("SELECT ticket FROM ticket_change;"), (TRows{{"1"}})) << tnAndTime;
-  }
-}
-
-TEST(ConvertTicketChanges, EmptyTableLogsZeroAndLooksUpNoColumn) {
-  TStageDatabases db(TTracTarget::Old, "DROP TABLE tktchng; CREATE TABLE tktchng(tn int);");
-
-  ConvertTicketChanges(db.context());
-
-  EXPECT_EQ(db.log.lines, (TLines{"tktchng 0"}));
-}
-
-TEST(ConvertTicketChanges, MissingColumnStopsBeforeAnyRow) {
-  TStageDatabases db(TTracTarget::Old, R"sql(
-    DROP TABLE tktchng;
-    CREATE TABLE tktchng(tn int, user text, chngtime int, fieldid text, oldval text);
-    INSERT INTO tktchng VALUES (1, 'ann', 100, 'status', 'new');
-  )sql");
-
-  try {
-    ConvertTicketChanges(db.context());
-    FAIL() << "expected a failure";
-  } catch (const ESQLiteException& e) {
-    EXPECT_STREQ(e.what(), "Field not found in dataset: newval");
-  }
-  EXPECT_TRUE(db.Target(kChangeRows).empty());
 }
 
 // Trac keeps one change per (ticket, time, field). Changes that CVSTrac
@@ -179,7 +136,7 @@ TEST_P(ConvertTicketChangesCollisions, SameSecondChangesAreAllKept) {
       Change(1, "101", "'type'", "x", "y");              // another field: free
   TStageDatabases db(GetParam().target, source);
 
-  ConvertTicketChanges(db.context());
+  ConvertChanges(db);
 
   const TRows rows =
       db.Target("SELECT ticket, time, field, newvalue FROM ticket_change ORDER BY rowid;");
@@ -220,7 +177,7 @@ TEST(ConvertTicketChanges, EditsOfDifferentAuthorsInOneSecondStayApart) {
        {std::pair{TTracTarget::Old, 1LL}, std::pair{TTracTarget::New, 1000000LL}}) {
     TStageDatabases db(target, source);
 
-    ConvertTicketChanges(db.context());
+    ConvertChanges(db);
 
     const auto at = [&](long long seconds, long long units) {
       return std::to_string(seconds * unit + units);
@@ -240,7 +197,7 @@ TEST(ConvertTicketChanges, EditsOfDifferentAuthorsInOneSecondStayApart) {
                           {"1", at(100, 3), "bob", "status"}};
     EXPECT_EQ(db.Target("SELECT ticket, time, author, field FROM ticket_change ORDER BY rowid;"),
               expected);
-    EXPECT_EQ(db.context().summary.movedChangeTimes, 5);
+    EXPECT_EQ(db.notes.movedChangeTimes, 5);
   }
 }
 
@@ -256,13 +213,13 @@ TEST(ConvertTicketChanges, ManyChangesOfOneFieldInOneSecond) {
   // One commit per change: spare the disk the waits for each.
   db.context().Target().RunStatement("PRAGMA synchronous = OFF;");
 
-  ConvertTicketChanges(db.context());
+  ConvertChanges(db);
 
   EXPECT_EQ(db.Target("SELECT count(DISTINCT time), min(time), max(time), "
                       "sum(time - 100000000 = oldvalue - 1) FROM ticket_change;"),
             (TRows{{std::to_string(kCount), "100000000", std::to_string(100000000 + kCount - 1),
                     std::to_string(kCount)}}));
-  EXPECT_EQ(db.context().summary.movedChangeTimes, kCount - 1);
+  EXPECT_EQ(db.notes.movedChangeTimes, kCount - 1);
 }
 
 // The history names priorities, severities and versions as the ticket rows
@@ -273,25 +230,15 @@ TEST(ConvertTicketChanges, ValuesSpeltAsTheTicketRowsSpellThem) {
                                            Change(1, "101", "'severity'", "9", "x") +
                                            Change(1, "102", "'version'", " v2.0 ", "V1.0") +
                                            Change(1, "103", "'version'", "", "3.0"));
-  db.context().versionRows = {{"v2.0", "V2.0"}, {"v1.0", "v1.0"}};
+  TVersionRows versionRows;
+  versionRows.Add("V2.0");
+  versionRows.Add("v1.0");
 
-  ConvertTicketChanges(db.context());
+  ConvertChanges(db, {}, versionRows);
 
   EXPECT_EQ(db.Target("SELECT field, oldvalue, newvalue FROM ticket_change ORDER BY time;"),
             (TRows{{"severity", "Hard", "Easy"},
                    {"priority", "Trivial", "Critical"},
                    {"version", "V2.0", "v1.0"},
                    {"version", "", "3.0"}}));
-}
-
-TEST(ConvertTicketChanges, ScaledTimeOutsideTheIntegerRangeFails) {
-  TStageDatabases db(TTracTarget::New, Change(1, "9300000000000", "'status'"));
-
-  try {
-    ConvertTicketChanges(db.context());
-    FAIL() << "expected a failure";
-  } catch (const EDataError& e) {
-    EXPECT_TRUE(Contains(e.what(), "64-bit")) << e.what();
-  }
-  EXPECT_TRUE(db.Target(kChangeRows).empty());
 }

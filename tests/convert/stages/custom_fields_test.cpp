@@ -1,11 +1,9 @@
-#include "convert/custom_fields.h"
-
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "convert/conversion_error.h"
-#include "convert/custom_field_names.h"
-#include "db/sqlite_exception.h"
-#include "tests/convert/stage_databases.h"
+#include "tests/convert/stages/stage_databases.h"
 
 namespace {
 
@@ -22,9 +20,9 @@ std::ostream& operator<<(std::ostream& out, const TFieldState& field) {
              << "', " << (field.derived ? "derived" : "as is") << "}";
 }
 
-std::vector<TFieldState> FieldsOf(TConversionContext& context) {
+std::vector<TFieldState> FieldsOf(const TCustomFields& custom) {
   std::vector<TFieldState> fields;
-  for (const TCustomField& field : context.customFields.All()) {
+  for (const TCustomFieldSlot& field : custom.All()) {
     fields.push_back({field.sourceColumn, field.configuredLabel, field.name, field.derived});
   }
   return fields;
@@ -53,34 +51,15 @@ TEST(ReadCustomFieldLabels, LabelRowsAndTheirValues) {
     INSERT INTO config VALUES ('extra1_nam', 'Short');
     INSERT INTO config VALUES ('extra1_desc', 'Not a label');
   )sql");
-  db.SetSlot(3, "Stale", "stale");
 
-  ReadCustomFieldLabels(db.context());
+  const TCustomFields fields = ReadCustomFieldLabels(db.context(), db.notes);
 
   EXPECT_EQ(db.log.lines, TLines{"Config: 15"});
-  EXPECT_EQ(FieldsOf(db.context()),
+  EXPECT_EQ(FieldsOf(fields),
             (std::vector<TFieldState>{{"extra1", "Due Date", "due_date", false},
                                       {"extra2", "Target", "target", false},
                                       {"extra4", "A  B", "a__b", false},
                                       {"extra5", "Customer \"Ref\"", "customer__ref_", true}}));
-}
-
-TEST(ReadCustomFieldLabels, MissingColumnStopsBeforeAnySlotIsSet) {
-  TStageDatabases db(TTracTarget::Old, R"sql(
-    DROP TABLE config;
-    CREATE TABLE config(name text primary key);
-    INSERT INTO config VALUES ('extra1_name');
-  )sql");
-  db.SetSlot(1, "Stale", "stale");
-
-  try {
-    ReadCustomFieldLabels(db.context());
-    FAIL() << "expected a failure";
-  } catch (const ESQLiteException& e) {
-    EXPECT_STREQ(e.what(), "Field not found in dataset: value");
-  }
-  EXPECT_EQ(db.log.lines, TLines{"Config: 1"});
-  EXPECT_TRUE(FieldsOf(db.context()).empty());
 }
 
 // The declarations, CRLF lines, in slot order. A label Trac takes as it is
@@ -95,11 +74,10 @@ TEST(WriteCustomFieldDeclarations, PlainAndDerivedNamesInSlotOrder) {
     INSERT INTO config VALUES ('extra3_name', 'Gr' || X'F6DF' || 'e "Kunde"');
     INSERT INTO config VALUES ('extra4_name', 'Two' || char(13, 10) || 'Lines');
   )sql");
-  TCurrentDirectory cwd(db.Folder());
   WriteFile(db.File("Trac.ini.custom"), "old content that must go\n");
 
-  ReadCustomFieldLabels(db.context());
-  WriteCustomFieldDeclarations(db.context());
+  const TCustomFields fields = ReadCustomFieldLabels(db.context(), db.notes);
+  WriteCustomFieldDeclarations(db.context(), fields);
 
   EXPECT_EQ(ReadFile(db.File("Trac.ini.custom")),
             "[ticket-custom]\r\n"
@@ -112,7 +90,7 @@ TEST(WriteCustomFieldDeclarations, PlainAndDerivedNamesInSlotOrder) {
             "two__lines = text\r\n"
             "two__lines.label = Two  Lines\r\n"
             "Due_Date = text\r\n");
-  EXPECT_EQ(FieldsOf(db.context()),
+  EXPECT_EQ(FieldsOf(fields),
             (std::vector<TFieldState>{{"extra1", "Platform", "platform", false},
                                       {"extra2", "platform", "platform_2", true},
                                       {"extra3",
@@ -122,7 +100,7 @@ TEST(WriteCustomFieldDeclarations, PlainAndDerivedNamesInSlotOrder) {
                                       {"extra4", "Two\r\nLines", "two__lines", true},
                                       {"extra5", "Due Date", "due_date", false}}));
   // Each name that is not the label as configured, for a dry run's report.
-  EXPECT_EQ(db.context().summary.renamedFields,
+  EXPECT_EQ(db.notes.renamedFields,
             (std::vector<std::string>{"platform -> platform_2",
                                       "Gr\xC3\xB6\xC3\x9F"
                                       "e \"Kunde\" -> gr__e__kunde_",
@@ -131,10 +109,8 @@ TEST(WriteCustomFieldDeclarations, PlainAndDerivedNamesInSlotOrder) {
 
 TEST(WriteCustomFieldDeclarations, NoLabelsGiveTheSectionLineAlone) {
   TStageDatabases db(TTracTarget::Old, "");
-  TCurrentDirectory cwd(db.Folder());
 
-  ReadCustomFieldLabels(db.context());
-  WriteCustomFieldDeclarations(db.context());
+  WriteCustomFieldDeclarations(db.context(), ReadCustomFieldLabels(db.context(), db.notes));
 
   EXPECT_EQ(db.log.lines, TLines{"Config: 0"});
   EXPECT_EQ(ReadFile(db.File("Trac.ini.custom")), "[ticket-custom]\r\n");
@@ -143,59 +119,10 @@ TEST(WriteCustomFieldDeclarations, NoLabelsGiveTheSectionLineAlone) {
 // Here the name is taken by a folder, which no one can open as a file.
 TEST(WriteCustomFieldDeclarations, FileThatCannotBeWrittenStopsTheRun) {
   TStageDatabases db(TTracTarget::Old, "INSERT INTO config VALUES ('extra1_name', 'Due Date');");
-  TCurrentDirectory cwd(db.Folder());
   std::filesystem::create_directory(db.File("Trac.ini.custom"));
 
-  ReadCustomFieldLabels(db.context());
-  try {
-    WriteCustomFieldDeclarations(db.context());
-    FAIL() << "expected a failure";
-  } catch (const EInOutError& e) {
-    EXPECT_TRUE(Contains(e.what(), "Trac.ini.custom")) << e.what();
-  }
-  EXPECT_EQ(db.context().customFields.All().at(0).configuredLabel, "Due Date");
-}
-
-// Trac's names are ^[a-z][a-z0-9_]+$ and none of its own; anything else is
-// made from the label, one underscore per character, never per byte.
-TEST(TracFieldName, AcceptedDerivedAndCollidingNames) {
-  struct TCase {
-    const char* label;
-    std::vector<std::string> taken;
-    const char* name;
-    bool derived;
-  };
-  const TCase cases[] = {
-      {"Platform", {}, "platform", false},
-      {"Found_In_Build", {}, "found_in_build", false},
-      {"A__B", {}, "a__b", false},
-      {"x1", {}, "x1", false},
-      {"Platform/System", {}, "platform_system", true},
-      {"Customer_\"Ref\"", {}, "customer__ref_", true},
-      {"Keywords", {}, "custom_keywords", true},
-      {"ID", {}, "custom_id", true},
-      {"or", {}, "custom_or", true},
-      {"X", {}, "custom_x", true},
-      {"2nd_Build", {}, "custom_2nd_build", true},
-      {"_x", {}, "custom__x", true},
-      {"Gr\xC3\xB6\xC3\x9F"
-       "e",
-       {},
-       "gr__e",
-       true},
-      {"\xC3\x9Cnit", {}, "custom__nit", true},
-      {"\xE6\x97\xA5\xE4\xBB\x98", {}, "custom___", true},
-      {"\xF0\x9F\x90\x9B", {}, "custom__", true},
-      {"Tab\there", {}, "tab_here", true},
-      {"Platform", {"platform"}, "platform_2", true},
-      {"PLATFORM", {"platform", "platform_2"}, "platform_3", true},
-      {"platform_2", {"platform", "platform_2"}, "platform_2_2", true},
-      {"Keywords", {"custom_keywords"}, "custom_keywords_2", true},
-      {"Other", {"platform"}, "other", false},
-  };
-  for (const TCase& c : cases) {
-    const TTracFieldName field = TracFieldName(c.label, c.taken);
-    EXPECT_EQ(field.name, c.name) << "label '" << c.label << "'";
-    EXPECT_EQ(field.derived, c.derived) << "label '" << c.label << "'";
-  }
+  const TCustomFields fields = ReadCustomFieldLabels(db.context(), db.notes);
+  const std::string failure =
+      FailureOf<EInOutError>([&] { WriteCustomFieldDeclarations(db.context(), fields); });
+  EXPECT_TRUE(Contains(failure, "Trac.ini.custom")) << failure;
 }

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <array>
 #include <string>
 
-class TConversionContext;
-
-// Fixed names, positions counted from 1.
-inline constexpr auto PriorityNames =
-    std::to_array<const char*>({"Critical", "High", "Low", "Trivial"});
-inline constexpr auto SeverityNames = std::to_array<const char*>({"Easy", "Average", "Hard"});
+// The fixed priority and severity names of the target, positions counted
+// from 1. The enumeration stage writes them; the ticket and history stages
+// name the source's numbers by them.
+inline constexpr const char* PriorityNames[] = {"Critical", "High", "Low", "Trivial"};
+inline constexpr const char* SeverityNames[] = {"Easy", "Average", "Hard"};
 
 // The name that a source priority or severity number selects. CVSTrac's
 // priority is Trac's severity and the other way round, so the source
@@ -18,8 +16,3 @@ inline constexpr auto SeverityNames = std::to_array<const char*>({"Easy", "Avera
 // enumerations hold; unreadable text counts as 1.
 const char* SeverityNameOf(const std::string& sourcePriority);
 const char* PriorityNameOf(const std::string& sourceSeverity);
-
-// The fixed priority and severity rows of the target's enum table.
-void WriteFixedEnums(TConversionContext& context);
-// Source ticket types, statuses and subsystems into enum and component.
-void ConvertEnums(TConversionContext& context);

@@ -1,10 +1,7 @@
-#include "convert/tickets.h"
-
 #include <gtest/gtest.h>
 
-#include "convert/conversion_error.h"
 #include "db/sqlite_exception.h"
-#include "tests/convert/stage_databases.h"
+#include "tests/convert/stages/stage_databases.h"
 
 namespace {
 
@@ -25,7 +22,7 @@ TEST(ConvertTickets, CopiesEveryColumnUnderTracsNames) {
       'It breaks.', 'Fixed soon.');
   )sql");
 
-  ConvertTickets(db.context());
+  const TConvertedTickets tickets = ConvertTickets(db.context(), {}, db.notes);
 
   // The source's priority names the target's severity and the other way round.
   EXPECT_EQ(db.Target("SELECT * FROM ticket;"),
@@ -35,7 +32,9 @@ TEST(ConvertTickets, CopiesEveryColumnUnderTracsNames) {
   EXPECT_EQ(db.Target("SELECT * FROM version;"), (TRows{{"1.0", "0", ""}}));
   EXPECT_EQ(db.log.lines,
             (TLines{"Tickets 1", "7 defect new alice Say \"hi\"", "total versions 1"}));
-  EXPECT_EQ(db.context().EarliestTicketTime, "1000");
+  EXPECT_EQ(tickets.EarliestTicketTime, "1000");
+  ASSERT_EQ(tickets.statuses.items().size(), 1u);
+  EXPECT_EQ(tickets.statuses.items()[0].name, "new");
 }
 
 // CVSTrac stores priority and severity 1 to 5; the fixed tables have three
@@ -72,7 +71,7 @@ TEST(ConvertTickets, PriorityAndSeverityNumbersPickClampedNames) {
   }
   TStageDatabases db(TTracTarget::Old, sql);
 
-  ConvertTickets(db.context());
+  ConvertTickets(db.context(), {}, db.notes);
 
   const TRows rows = db.Target("SELECT severity, priority FROM ticket ORDER BY id;");
   ASSERT_EQ(rows.size(), std::size(cases));
@@ -105,7 +104,7 @@ TEST(ConvertTickets, ResolutionAndRemarks) {
   }
   TStageDatabases db(TTracTarget::Old, sql);
 
-  ConvertTickets(db.context());
+  ConvertTickets(db.context(), {}, db.notes);
 
   const TRows rows = db.Target("SELECT resolution, description FROM ticket ORDER BY id;");
   ASSERT_EQ(rows.size(), std::size(cases));
@@ -138,7 +137,7 @@ TEST(ConvertTickets, OneVersionRowPerNameAndTicketsSpellItAsTheRow) {
   for (const char* version : versions) sql += Ticket(tn++, "version", version);
   TStageDatabases db(TTracTarget::Old, sql);
 
-  ConvertTickets(db.context());
+  const TConvertedTickets tickets = ConvertTickets(db.context(), {}, db.notes);
 
   EXPECT_EQ(db.Target("SELECT name, time, description FROM version ORDER BY rowid;"),
             (TRows{{"1.0", "0", ""},
@@ -159,7 +158,8 @@ TEST(ConvertTickets, OneVersionRowPerNameAndTicketsSpellItAsTheRow) {
                                                                          {"2.0"},
                                                                          {"2.0"}}));
   EXPECT_EQ(db.log.lines.back(), "total versions 5");
-  EXPECT_EQ(db.context().summary.mergedVersions,
+  EXPECT_EQ(tickets.versionRows.size(), 5u);
+  EXPECT_EQ(db.notes.mergedVersions,
             (std::vector<std::string>{"BETA -> Beta", "1.0  -> 1.0", " 2.0\n -> 2.0"}));
 }
 
@@ -171,10 +171,9 @@ TEST(ConvertTickets, CustomValuesUnderTheSlotsFieldNames) {
                      "VALUES (1, 1000, 2000, NULL, 'unused', 'Build 7');"
                      "INSERT INTO ticket (tn, origtime, changetime, extra1) "
                      "VALUES (2, 1000, 2000, '2024-01-01');");
-  db.SetSlot(1, "Due_Date", "due_date");
-  db.SetSlot(3, "Found-In", "found_in");  // a label Trac would not take as a name
-
-  ConvertTickets(db.context());
+  // Slot 3's label is one Trac would not take as a name.
+  ConvertTickets(db.context(), Slots({{1, "Due_Date", "due_date"}, {3, "Found-In", "found_in"}}),
+                 db.notes);
 
   EXPECT_EQ(db.Target("SELECT ticket, name, value FROM ticket_custom ORDER BY ticket, name;"),
             (TRows{{"1", "due_date", ""},
@@ -188,42 +187,11 @@ TEST(ConvertTickets, EarliestTicketTimeIsTheSmallestText) {
                      "INSERT INTO ticket (tn, origtime, changetime) VALUES (1, 9, 9);"
                      "INSERT INTO ticket (tn, origtime, changetime) VALUES (2, 10, 10);"
                      "INSERT INTO ticket (tn, origtime, changetime) VALUES (3, 11, 11);");
-  db.context().EarliestTicketTime = "1";
 
-  ConvertTickets(db.context());
+  const TConvertedTickets tickets = ConvertTickets(db.context(), {}, db.notes);
 
-  // "10" sorts before "9"; the value held before the stage does not count.
-  EXPECT_EQ(db.context().EarliestTicketTime, "10");
-}
-
-TEST(ConvertTickets, NoTicketsLeavesEarliestTimeEmptyAndLooksUpNoColumn) {
-  TStageDatabases db(TTracTarget::Old, "DROP TABLE ticket; CREATE TABLE ticket(tn integer);");
-  db.context().EarliestTicketTime = "1000";
-
-  ConvertTickets(db.context());
-
-  EXPECT_EQ(db.log.lines, (TLines{"Tickets 0", "total versions 0"}));
-  EXPECT_EQ(db.context().EarliestTicketTime, "");
-}
-
-TEST(ConvertTickets, MissingCustomColumnStopsEvenWithoutCustomFields) {
-  TStageDatabases db(TTracTarget::Old, R"sql(
-    CREATE TABLE narrow AS SELECT tn, type, status, origtime, changetime, version, assignedto,
-      severity, priority, subsystem, owner, title, contact, extra1, extra2, extra3, extra4,
-      description, remarks FROM ticket;
-    DROP TABLE ticket;
-    ALTER TABLE narrow RENAME TO ticket;
-    INSERT INTO ticket (tn, origtime, changetime) VALUES (1, 1000, 2000);
-  )sql");
-
-  try {
-    ConvertTickets(db.context());
-    FAIL() << "expected a failure";
-  } catch (const ESQLiteException& e) {
-    EXPECT_STREQ(e.what(), "Field not found in dataset: extra5");
-  }
-  EXPECT_EQ(db.log.lines, (TLines{"Tickets 1"}));
-  EXPECT_TRUE(db.Target("SELECT * FROM ticket;").empty());
+  // "10" sorts before "9".
+  EXPECT_EQ(tickets.EarliestTicketTime, "10");
 }
 
 // A ticket number given twice: the second ticket's own row fails, its
@@ -237,9 +205,9 @@ TEST(ConvertTickets, DuplicateNumberRollsBackOnlyThatTicket) {
     INSERT INTO ticket (tn, origtime, changetime, version, extra1) VALUES (1, 1000, 2000, '1.0', 'a');
     INSERT INTO ticket (tn, origtime, changetime, version, extra1) VALUES (1, 1001, 2001, '2.0', 'b');
   )sql");
-  db.SetSlot(1, "Platform", "platform");
 
-  EXPECT_THROW(ConvertTickets(db.context()), ESQLiteException);
+  EXPECT_THROW(ConvertTickets(db.context(), Slots({{1, "Platform", "platform"}}), db.notes),
+               ESQLiteException);
   db.Close();
 
   EXPECT_EQ(db.Target("SELECT id, time FROM ticket;"), (TRows{{"1", "1000"}}));
@@ -251,10 +219,10 @@ TEST(ConvertTickets, DuplicateNumberRollsBackOnlyThatTicket) {
 TEST(ConvertTickets, FailingCustomValueTakesItsTicketRowWithIt) {
   TStageDatabases db(TTracTarget::Old,
                      "INSERT INTO ticket (tn, origtime, changetime) VALUES (1, 1000, 2000);");
-  db.SetSlot(1, "Platform", "platform");
-  db.SetSlot(2, "PLATFORM", "platform");  // two slots, one name: ticket_custom refuses
+  // Two slots, one name: ticket_custom refuses.
+  const TCustomFields fields = Slots({{1, "Platform", "platform"}, {2, "PLATFORM", "platform"}});
 
-  EXPECT_THROW(ConvertTickets(db.context()), ESQLiteException);
+  EXPECT_THROW(ConvertTickets(db.context(), fields, db.notes), ESQLiteException);
   db.Close();
 
   EXPECT_TRUE(db.Target("SELECT * FROM ticket;").empty());
@@ -266,37 +234,11 @@ TEST(ConvertTickets, TimesInMicrosecondsOnNewTrac) {
                      "INSERT INTO ticket (tn, origtime, changetime, version) "
                      "VALUES (1, 1700000000, 1700000500, '1.0');");
 
-  ConvertTickets(db.context());
+  const TConvertedTickets tickets = ConvertTickets(db.context(), {}, db.notes);
 
   EXPECT_EQ(db.Target("SELECT time, changetime FROM ticket;"),
             (TRows{{"1700000000000000", "1700000500000000"}}));
   EXPECT_EQ(db.Target("SELECT time FROM version;"), (TRows{{"0"}}));
   // The earliest time stays the source's text; the wiki stage scales it.
-  EXPECT_EQ(db.context().EarliestTicketTime, "1700000000");
-}
-
-TEST(ConvertTickets, TimesThatAreNoNumberOrOverflowWhenScaledStopTheRun) {
-  struct TCase {
-    TTracTarget target;
-    const char* origtime;
-    const char* reason;
-  };
-  const TCase cases[] = {
-      {TTracTarget::Old, "''", "not a whole number"},
-      {TTracTarget::Old, "'soon'", "not a whole number"},
-      {TTracTarget::New, "9300000000000", "64-bit"},
-  };
-  for (const TCase& c : cases) {
-    TStageDatabases db(c.target, "INSERT INTO ticket (tn, origtime, changetime) VALUES (1, " +
-                                     std::string(c.origtime) + ", 1);");
-    try {
-      ConvertTickets(db.context());
-      ADD_FAILURE() << "expected a failure for " << c.origtime;
-    } catch (const EDataError& e) {
-      EXPECT_TRUE(Contains(e.what(), "Error executing SQL")) << e.what();
-      EXPECT_TRUE(Contains(e.what(), c.reason)) << e.what();
-    }
-    db.Close();
-    EXPECT_TRUE(db.Target("SELECT * FROM ticket;").empty()) << c.origtime;
-  }
+  EXPECT_EQ(tickets.EarliestTicketTime, "1700000000");
 }

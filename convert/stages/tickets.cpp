@@ -1,18 +1,14 @@
-#include "convert/tickets.h"
-
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "convert/conversion_context.h"
-#include "convert/enums.h"
+#include "convert/fixed_enums.h"
 #include "convert/numbers.h"
+#include "convert/stages/stages.h"
 #include "convert/text_utils.h"
-#include "db/ascii_case.h"
 
 namespace {
 
@@ -78,7 +74,13 @@ struct TTicketStage {
   TConversionContext& context;
   TSourceRows& tickets;
   const TTicketColumns& columns;
+  const TCustomFields& fields;
+  TRunSummary& notes;
   std::int64_t timeScale;
+  TConvertedTickets converted;
+  // Spellings already noted as merged into another version row.
+  std::unordered_set<std::string> mergedSpellings;
+
   const std::string& Read(TColumn column) { return tickets.Text(column); }
 
   // The version row a ticket's version names, written when it is the first
@@ -87,17 +89,13 @@ struct TTicketStage {
   std::string VersionRow(const std::string& version) {
     const std::string name = SingleLineName(version);
     if (name.empty()) return name;
-    const auto [entry, isNew] = context.versionRows.try_emplace(AsciiLower(name), name);
-    if (isNew) context.RunUnit(kInsertVersion, {TBoundValue::Text(name)});
-    const std::string& row = entry->second;
-    if (version != row && mergedSpellings.insert(version).second) {
-      context.summary.mergedVersions.push_back(version + " -> " + row);
+    const TVersionRows::TAdded added = converted.versionRows.Add(name);
+    if (added.isNew) context.RunUnit(kInsertVersion, {TBoundValue::Text(name)});
+    if (version != added.row && mergedSpellings.insert(version).second) {
+      notes.mergedVersions.push_back(version + " -> " + added.row);
     }
-    return row;
+    return added.row;
   }
-
-  // Spellings already noted as merged into another version row.
-  std::unordered_set<std::string> mergedSpellings;
 
   // Texts read from the row are borrowed: they stay until the next row.
   std::vector<TBoundValue> TicketValues(std::int64_t id, const std::string& status,
@@ -111,7 +109,7 @@ struct TTicketStage {
         // Crossed on purpose: the source's priority number names the
         // target's severity from SeverityNames, and its severity number
         // the target's priority from PriorityNames. The change history
-        // exchanges the two field names alike (ticket_changes.cpp).
+        // exchanges the two field names alike (stages/ticket_changes.cpp).
         TBoundValue::Text(SeverityNameOf(Read(columns.priority))),
         TBoundValue::Text(PriorityNameOf(Read(columns.severity))),
         TBoundValue::Borrowed(Read(columns.assignedto)), TBoundValue::Borrowed(Read(columns.owner)),
@@ -129,10 +127,10 @@ struct TTicketStage {
     context.InUnit([&] {
       const std::int64_t id = NumericPosition(tn, kInsertTicket);
       target.RunStatement(kInsertTicket, TicketValues(id, status, version, description));
-      const std::vector<TCustomField>& fields = context.customFields.All();
-      for (std::size_t i = 0; i < fields.size(); ++i) {
+      const std::vector<TCustomFieldSlot>& slots = fields.All();
+      for (std::size_t i = 0; i < slots.size(); ++i) {
         target.RunStatement(kInsertCustomValue,
-                            {TBoundValue::Integer(id), TBoundValue::Borrowed(fields[i].name),
+                            {TBoundValue::Integer(id), TBoundValue::Borrowed(slots[i].name),
                              TBoundValue::Borrowed(Read(columns.custom[i]))});
       }
     });
@@ -141,26 +139,27 @@ struct TTicketStage {
   void ConvertRow() {
     const std::string tn = Read(columns.tn);
     const std::string status = Read(columns.status);
-    LowerEarliestTime(context.EarliestTicketTime, Read(columns.origtime));
+    LowerEarliestTime(converted.EarliestTicketTime, Read(columns.origtime));
     const std::string version = VersionRow(Read(columns.version));
     WriteTicket(tn, status, version);
-    context.statuses.Add(status, "");
-    context.log.Append(tn + " " + Read(columns.type) + " " + status + " " +
-                       Read(columns.assignedto) + " " + Read(columns.title));
+    converted.statuses.Add(status, "");
+    context.Log().Append(tn + " " + Read(columns.type) + " " + status + " " +
+                         Read(columns.assignedto) + " " + Read(columns.title));
   }
 };
 
 }  // namespace
 
-void ConvertTickets(TConversionContext& context) {
+TConvertedTickets ConvertTickets(TConversionContext& context, const TCustomFields& fields,
+                                 TRunSummary& notes) {
   TSourceRows tickets = context.SourceQuery("SELECT * FROM ticket;");
-  context.log.Append("Tickets " + std::to_string(tickets.RowCount()));
-  context.EarliestTicketTime.clear();
+  context.Log().Append("Tickets " + std::to_string(tickets.RowCount()));
 
-  context.versionRows.clear();
-  const TTicketColumns columns = TicketColumns(tickets, context.customFields);
+  const TTicketColumns columns = TicketColumns(tickets, fields);
   tickets.LookUpColumns();
-  TTicketStage stage{context, tickets, columns, context.targetSchema.TimeScale(), {}};
+  TTicketStage stage{context, tickets, columns, fields, notes, context.TargetSchema().TimeScale(),
+                     {},      {}};
   for (; !tickets.AtEnd(); tickets.NextRow()) stage.ConvertRow();
-  context.log.Append("total versions " + std::to_string(context.versionRows.size()));
+  context.Log().Append("total versions " + std::to_string(stage.converted.versionRows.size()));
+  return std::move(stage.converted);
 }

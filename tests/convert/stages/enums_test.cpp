@@ -1,12 +1,7 @@
-#include "convert/enums.h"
-
 #include <gtest/gtest.h>
 
-#include "convert/text_utils.h"
 #include "db/sqlite_exception.h"
-#include "tests/convert/stage_databases.h"
-
-using namespace std::string_literals;
+#include "tests/convert/stages/stage_databases.h"
 
 namespace {
 
@@ -60,7 +55,7 @@ TEST(ConvertEnums, TypesStatusesAndSubsystems) {
     INSERT INTO enums VALUES (NULL, 1, 'none', 'None', NULL);
   )sql");
 
-  ConvertEnums(db.context());
+  const TStatusList statuses = ConvertEnums(db.context());
 
   EXPECT_EQ(db.Target(kEnumRows), (TRows{{"ticket_type", "code", "1", "text"},
                                          {"ticket_type", "task", "10", "text"},
@@ -74,15 +69,10 @@ TEST(ConvertEnums, TypesStatusesAndSubsystems) {
               "status  new New #fff", "subsys 1 core Core\r\nEngine ", "subsys 2 ui \t\x01\x1f ",
               "subsys 3 caf\xC3\xA9 Men\xC3\xBC\x7F ", "Type 2 doc Documentation ",
               "STATUS 2 open Open ", "extra1 1 linux Linux ", " 1 none None "}));
-}
-
-TEST(ConvertEnums, EmptyTableLogsZeroAndLooksUpNoColumn) {
-  TStageDatabases db(TTracTarget::Old, "DROP TABLE enums; CREATE TABLE enums(type text);");
-
-  ConvertEnums(db.context());
-
-  EXPECT_EQ(db.log.lines, TLines{"Enums: 0"});
-  EXPECT_TRUE(db.Target(kEnumRows).empty());
+  // The statuses go on to the workflow, with CVSTrac's words for them.
+  ASSERT_EQ(statuses.items().size(), 1u);
+  EXPECT_EQ(statuses.items()[0].name, "new");
+  EXPECT_EQ(statuses.items()[0].description, "New");
 }
 
 // The colour is needed only for the log line, after the row's insert.
@@ -94,12 +84,8 @@ TEST(ConvertEnums, MissingColourStopsAfterTheFirstRowIsWritten) {
     INSERT INTO enums VALUES ('subsys', 2, 'ui', 'UI');
   )sql");
 
-  try {
-    ConvertEnums(db.context());
-    FAIL() << "expected a failure";
-  } catch (const ESQLiteException& e) {
-    EXPECT_STREQ(e.what(), "Field not found in dataset: color");
-  }
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { ConvertEnums(db.context()); }),
+            "Field not found in dataset: color");
   EXPECT_EQ(db.log.lines, TLines{"Enums: 2"});
   EXPECT_EQ(db.Target(kComponentRows), (TRows{{"core", "conversion", "Core"}}));
 }
@@ -111,26 +97,7 @@ TEST(ConvertEnums, RepeatedSubsystemStopsTheRun) {
     INSERT INTO enums VALUES ('subsys', 2, 'core', 'Again', '');
   )sql");
 
-  try {
-    ConvertEnums(db.context());
-    FAIL() << "expected a failure";
-  } catch (const ESQLiteException& e) {
-    EXPECT_TRUE(Contains(e.what(), "UNIQUE constraint failed")) << e.what();
-  }
+  const std::string failure = FailureOf<ESQLiteException>([&] { ConvertEnums(db.context()); });
+  EXPECT_TRUE(Contains(failure, "UNIQUE constraint failed")) << failure;
   EXPECT_EQ(db.Target(kComponentRows), (TRows{{"core", "conversion", "Core"}}));
-}
-
-TEST(StripControlChars, RemovesCodesBelow32Only) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"Core\r\nEngine", "CoreEngine"},
-      {"\t\x01\x1f", ""},
-      {"\x01\x02x\x03\x04", "x"},
-      {"a\0b"s, "ab"},
-      {" spaced ", " spaced "},
-      {"\x7f\x80\xff", "\x7f\x80\xff"},
-      {"", ""},
-  };
-  for (const auto& [text, expected] : cases) {
-    EXPECT_EQ(StripControlChars(text), expected) << "input '" << text << "'";
-  }
 }

@@ -1,15 +1,23 @@
-#include "convert/trac_admin_commands.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
-#include "tests/convert/stage_databases.h"
+#include "tests/convert/stages/stage_databases.h"
 
 namespace {
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Runs the stage and gives the lines of the file it wrote.
+std::vector<std::string> CommandLines(TStageDatabases& db, const TStatusList& statuses) {
+  WriteTracAdminCommands(db.context(), {}, statuses, db.notes);
+  std::istringstream file(ReadFile(db.File("trac-admin.commands")));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
 }
 
 }  // namespace
@@ -20,14 +28,15 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
 // touches the resolution.
 TEST(TracAdminCommands, StatusesTracCannotNameAndProjectsWithoutNewOrClosed) {
   TStageDatabases db(TTracTarget::New, "");
-  db.context().statuses.Add("Open", "Open; look at it");
-  db.context().statuses.Add("needs info", "");
-  db.context().statuses.Add("a,b", "");
-  db.context().statuses.Add("leave", "Left alone");
-  db.context().statuses.Add(" padded", "");
-  db.context().statuses.Add("", "");
+  TStatusList statuses;
+  statuses.Add("Open", "Open; look at it");
+  statuses.Add("needs info", "");
+  statuses.Add("a,b", "");
+  statuses.Add("leave", "Left alone");
+  statuses.Add(" padded", "");
+  statuses.Add("", "");
 
-  const std::vector<std::string> lines = TracAdminCommands(db.context());
+  const std::vector<std::string> lines = CommandLines(db, statuses);
 
   for (const char* line : {
            "config set ticket-workflow create '<none> -> Open'",
@@ -54,7 +63,7 @@ TEST(TracAdminCommands, StatusesTracCannotNameAndProjectsWithoutNewOrClosed) {
                     "Status '' cannot be a state of Trac's workflow; Trac offers its tickets only "
                     "the reset action"}));
   EXPECT_EQ(
-      db.context().summary.renamedStatuses,
+      db.notes.renamedStatuses,
       (std::vector<std::string>{"Open -> open", "needs info -> needs_info", "leave -> leave_2"}));
 }
 
@@ -66,7 +75,7 @@ TEST(TracAdminCommands, DefaultsOfAnEmptyProject) {
                      "INSERT INTO enum VALUES ('priority', 'High', '2', NULL);"
                      "INSERT INTO enum VALUES ('severity', 'Easy', '1', NULL);");
 
-  const std::vector<std::string> lines = TracAdminCommands(db.context());
+  const std::vector<std::string> lines = CommandLines(db, {});
 
   for (const char* line :
        {"config set ticket default_type ''", "config set ticket default_priority 'Critical'",

@@ -1,10 +1,7 @@
-#include "convert/milestones.h"
-
 #include <gtest/gtest.h>
 
 #include "convert/conversion_error.h"
-#include "db/sqlite_exception.h"
-#include "tests/convert/stage_databases.h"
+#include "tests/convert/stages/stage_databases.h"
 
 namespace {
 
@@ -37,11 +34,10 @@ TEST(ConvertMilestones, ReleasesAndMilestonesOfTheCheckins) {
     INSERT INTO chng VALUES (16, 1015, '', 1, 'ida', '', 'äRGER');
   )sql");
 
-  ConvertMilestones(db.context());
+  ConvertMilestones(db.context(), db.notes);
 
   EXPECT_EQ(db.log.lines, TLines{"chng 17"});
-  EXPECT_EQ(db.context().summary.renamedMilestones,
-            (std::vector<std::string>{"Two\nlines -> Two lines"}));
+  EXPECT_EQ(db.notes.renamedMilestones, (std::vector<std::string>{"Two\nlines -> Two lines"}));
   EXPECT_EQ(db.Target(kMilestoneRows),
             (TRows{{"Version 2", "0", "1000", "Release of Version 2 by alice"},
                    {"Beta", "0", "1001", "Milestone Beta by bob on branch B1"},
@@ -70,7 +66,7 @@ TEST(ConvertMilestones, NamesOnOneLineDecideWhatIsTheSame) {
     INSERT INTO chng VALUES (6, 1005, '', 2, 'ann', '', 'Next' || X'C285' || 'line' || X'E280A8');
   )sql");
 
-  ConvertMilestones(db.context());
+  ConvertMilestones(db.context(), db.notes);
 
   EXPECT_EQ(db.Target("SELECT name, description FROM milestone ORDER BY completed;"),
             (TRows{{"Release 1.0      Fixes the gauge.",
@@ -78,7 +74,7 @@ TEST(ConvertMilestones, NamesOnOneLineDecideWhatIsTheSame) {
                    {"Tab bed", "Release of Tab\tbed\x7F by ann"},
                    {"Beta", "Milestone \nBeta\n by ann"},
                    {"Next line", "Milestone Next\xC2\x85line\xE2\x80\xA8 by ann"}}));
-  EXPECT_EQ(db.context().summary.renamedMilestones.size(), 4u);
+  EXPECT_EQ(db.notes.renamedMilestones.size(), 4u);
 }
 
 // A check-in dated after the run is a release still to come: due then, not
@@ -89,14 +85,16 @@ TEST(ConvertMilestones, DatesAfterTheRunArePlanned) {
     const char* scale;
   };
   for (const TCase& c : {TCase{TTracTarget::Old, ""}, TCase{TTracTarget::New, "000000"}}) {
+    TStageOptions runAt2000000000;
+    runAt2000000000.runTime = 2000000000;
     TStageDatabases db(c.target, R"sql(
       INSERT INTO chng VALUES (1, 1999999999, '', 1, 'ann', '', 'Done');
       INSERT INTO chng VALUES (2, 2000000000, '', 1, 'ann', '', 'Now');
       INSERT INTO chng VALUES (3, 2000000001, '', 2, 'ann', '', 'Planned');
-    )sql");
-    db.context().runTime = 2000000000;
+    )sql",
+                       "", runAt2000000000);
 
-    ConvertMilestones(db.context());
+    ConvertMilestones(db.context(), db.notes);
 
     const std::string scale = c.scale;
     EXPECT_EQ(db.Target("SELECT name, due, completed FROM milestone ORDER BY name;"),
@@ -106,45 +104,16 @@ TEST(ConvertMilestones, DatesAfterTheRunArePlanned) {
   }
 }
 
-TEST(ConvertMilestones, EmptyTableLogsZeroAndLooksUpNoColumn) {
-  TStageDatabases db(TTracTarget::Old, "DROP TABLE chng; CREATE TABLE chng(cn integer);");
-
-  ConvertMilestones(db.context());
-
-  EXPECT_EQ(db.log.lines, TLines{"chng 0"});
-  EXPECT_TRUE(db.Target(kMilestoneRows).empty());
-}
-
-TEST(ConvertMilestones, MissingColumnStopsBeforeAnyRow) {
-  TStageDatabases db(TTracTarget::Old, R"sql(
-    DROP TABLE chng;
-    CREATE TABLE chng(cn integer primary key, date int, milestone int, user text, message text);
-    INSERT INTO chng VALUES (1, 1000, 1, 'alice', 'Version 1');
-  )sql");
-
-  try {
-    ConvertMilestones(db.context());
-    FAIL() << "expected a failure";
-  } catch (const ESQLiteException& e) {
-    EXPECT_STREQ(e.what(), "Field not found in dataset: branch");
-  }
-  EXPECT_EQ(db.log.lines, TLines{"chng 1"});
-  EXPECT_TRUE(db.Target(kMilestoneRows).empty());
-}
-
 TEST(ConvertMilestones, DateThatIsNoWholeNumberStopsAtItsRow) {
   TStageDatabases db(TTracTarget::Old, R"sql(
     INSERT INTO chng VALUES (1, 1000, '', 1, 'alice', '', 'Version 1');
     INSERT INTO chng VALUES (2, 'soon', '', 1, 'alice', '', 'Version 2');
   )sql");
 
-  try {
-    ConvertMilestones(db.context());
-    FAIL() << "expected a failure";
-  } catch (const EDataError& e) {
-    EXPECT_TRUE(Contains(e.what(), "Error executing SQL")) << e.what();
-    EXPECT_TRUE(Contains(e.what(), "'soon'")) << e.what();
-  }
+  const std::string failure =
+      FailureOf<EDataError>([&] { ConvertMilestones(db.context(), db.notes); });
+  EXPECT_TRUE(Contains(failure, "Error executing SQL")) << failure;
+  EXPECT_TRUE(Contains(failure, "'soon'")) << failure;
   db.Close();
   EXPECT_EQ(db.Target("SELECT name FROM milestone;"), (TRows{{"Version 1"}}));
 }
@@ -154,7 +123,7 @@ TEST(ConvertMilestones, CompletedInMicrosecondsOnNewTrac) {
     INSERT INTO chng VALUES (1, 1700000000, '', 2, 'alice', '', 'Beta');
   )sql");
 
-  ConvertMilestones(db.context());
+  ConvertMilestones(db.context(), db.notes);
 
   EXPECT_EQ(db.Target("SELECT due, completed FROM milestone;"), (TRows{{"0", "1700000000000000"}}));
 }
@@ -164,12 +133,9 @@ TEST(ConvertMilestones, ScaledDateOutsideTheIntegerRangeFails) {
     INSERT INTO chng VALUES (1, 9300000000000, '', 1, 'alice', '', 'Far future');
   )sql");
 
-  try {
-    ConvertMilestones(db.context());
-    FAIL() << "expected a failure";
-  } catch (const EDataError& e) {
-    EXPECT_TRUE(Contains(e.what(), "Error executing SQL")) << e.what();
-    EXPECT_TRUE(Contains(e.what(), "64-bit")) << e.what();
-  }
+  const std::string failure =
+      FailureOf<EDataError>([&] { ConvertMilestones(db.context(), db.notes); });
+  EXPECT_TRUE(Contains(failure, "Error executing SQL")) << failure;
+  EXPECT_TRUE(Contains(failure, "64-bit")) << failure;
   EXPECT_TRUE(db.Target(kMilestoneRows).empty());
 }

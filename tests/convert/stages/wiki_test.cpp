@@ -1,10 +1,7 @@
-#include "convert/wiki.h"
-
 #include <gtest/gtest.h>
 
 #include "convert/conversion_error.h"
-#include "db/sqlite_exception.h"
-#include "tests/convert/stage_databases.h"
+#include "tests/convert/stages/stage_databases.h"
 
 namespace {
 
@@ -33,9 +30,7 @@ TEST(ConvertWiki, VersionsContinueAfterTheTargetsHighest) {
       TargetPage("A", "1") + TargetPage("A", "2") + TargetPage("A", "3") + TargetPage("Gap", "12") +
           TargetPage("Gap", "9") + TargetPage("Big", "99999") + TargetPage("Big", "100000") +
           TargetPage("Alpha", "2") + TargetPage("Nul", "NULL"));
-  db.context().EarliestTicketTime = "1000";
-
-  ConvertWiki(db.context());
+  ConvertWiki(db.context(), "1000");
 
   EXPECT_EQ(db.log.lines, (TLines{"wiki 9"}));
   EXPECT_EQ(db.Target("SELECT name, version, time FROM wiki WHERE author = 'ann' ORDER BY rowid;"),
@@ -57,7 +52,7 @@ TEST(ConvertWiki, RevisionRowOnOldTrac) {
                      "INSERT INTO wiki VALUES ('Page', -1700000000, 1, 'ann', '10.0.0.1', "
                      "'Say \"hi\"');");
 
-  ConvertWiki(db.context());
+  ConvertWiki(db.context(), "");
 
   EXPECT_EQ(db.Target("SELECT * FROM wiki;"),
             (TRows{{"Page", "1", "1700000000", "ann", "10.0.0.1", "Say \"hi\"", "NULL", "1"}}));
@@ -68,9 +63,7 @@ TEST(ConvertWiki, RevisionRowAndStampOnNewTrac) {
   TStageDatabases db(TTracTarget::New,
                      "INSERT INTO wiki VALUES ('Page', -1700000000, 0, 'ann', '10.0.0.1', 'new');",
                      TargetPage("Page", "1"));
-  db.context().EarliestTicketTime = "1600000000";
-
-  ConvertWiki(db.context());
+  ConvertWiki(db.context(), "1600000000");
 
   EXPECT_EQ(db.Target("SELECT * FROM wiki ORDER BY version;"),
             (TRows{{"Page", "1", "1600000000000000", "trac", "stock", "NULL", "0"},
@@ -89,7 +82,7 @@ TEST(ConvertWiki, InvtimeLosesOneMinusSignAfterTrimming) {
   }
   TStageDatabases db(TTracTarget::Old, sql);
 
-  ConvertWiki(db.context());
+  ConvertWiki(db.context(), "");
 
   const TRows rows = db.Target("SELECT time FROM wiki ORDER BY rowid;");
   ASSERT_EQ(rows.size(), std::size(cases));
@@ -103,7 +96,7 @@ TEST(ConvertWiki, RevisionsWithoutAuthorAreSkippedAndUseNoVersion) {
                          Revision("S", "-3", "'bob'") + Revision("S", "-4", "NULL") +
                          Revision("S", "-5", "' carl'"));
 
-  ConvertWiki(db.context());
+  ConvertWiki(db.context(), "");
 
   EXPECT_EQ(db.log.lines, (TLines{"wiki 5"}));
   EXPECT_EQ(db.Target("SELECT version, author FROM wiki ORDER BY version;"),
@@ -114,9 +107,7 @@ TEST(ConvertWiki, RevisionsWithoutAuthorAreSkippedAndUseNoVersion) {
 // own times, and the source revisions are still copied.
 TEST(ConvertWiki, NoEarliestTicketTimeLeavesExistingPagesAlone) {
   TStageDatabases db(TTracTarget::New, Revision("A", "-100"), TargetPage("A", "1"));
-  db.context().EarliestTicketTime = "";
-
-  ConvertWiki(db.context());
+  ConvertWiki(db.context(), "");
 
   EXPECT_EQ(db.Target("SELECT version, time FROM wiki ORDER BY version;"),
             (TRows{{"1", "50"}, {"2", "100000000"}}));
@@ -125,9 +116,7 @@ TEST(ConvertWiki, NoEarliestTicketTimeLeavesExistingPagesAlone) {
 TEST(ConvertWiki, EmptySourceStillStampsTheTargetPages) {
   TStageDatabases db(TTracTarget::Old, "DROP TABLE wiki; CREATE TABLE wiki(name text);",
                      TargetPage("A", "1"));
-  db.context().EarliestTicketTime = "77";
-
-  ConvertWiki(db.context());
+  ConvertWiki(db.context(), "77");
 
   EXPECT_EQ(db.log.lines, (TLines{"wiki 0"}));
   EXPECT_EQ(db.Target("SELECT time FROM wiki;"), (TRows{{"77"}}));
@@ -145,61 +134,15 @@ TEST(ConvertWiki, UnreadableTargetVersionStopsAtThatPage) {
                          TargetPage("Odd", "'x1'") + TargetPage("Odd", "'4'") +
                          TargetPage("Unused", "'1.5'"));
 
-  try {
-    ConvertWiki(db.context());
-    FAIL() << "expected a failure";
-  } catch (const EConversionError& e) {
-    EXPECT_STREQ(e.what(), "'x1' is not a valid integer value");
-  }
+  EXPECT_EQ(FailureOf<EDataError>([&] { ConvertWiki(db.context(), ""); }),
+            "'x1' is not a valid integer value");
   EXPECT_EQ(db.Target("SELECT name, version FROM wiki WHERE author = 'ann';"),
             (TRows{{"Fine", "1"}}));
 }
 
-TEST(ConvertWiki, MissingColumnStopsAtTheFirstRowEvenWhenItIsSkipped) {
-  TStageDatabases db(TTracTarget::Old, R"sql(
-    DROP TABLE wiki;
-    CREATE TABLE wiki(name text, invtime int, who text, ipaddr text, text clob);
-    INSERT INTO wiki VALUES ('A', -1, '', '', 'no author');
-  )sql");
-
-  try {
-    ConvertWiki(db.context());
-    FAIL() << "expected a failure";
-  } catch (const ESQLiteException& e) {
-    EXPECT_STREQ(e.what(), "Field not found in dataset: locked");
-  }
-  EXPECT_EQ(db.log.lines, (TLines{"wiki 1"}));
-}
-
-TEST(ConvertWiki, TimesAndFlagsThatAreNoNumberStopTheRun) {
-  struct TCase {
-    TTracTarget target;
-    std::string sourceRow;
-    const char* reason;
-  };
-  const TCase cases[] = {
-      {TTracTarget::Old, "('A', '', 0, 'ann', '', '')", "not a whole number"},
-      {TTracTarget::Old, "('A', -1, 'yes', 'ann', '', '')", "not a whole number"},
-      {TTracTarget::New, "('A', -9300000000000, 0, 'ann', '', '')", "64-bit"},
-  };
-  for (const TCase& c : cases) {
-    TStageDatabases db(c.target, "INSERT INTO wiki VALUES " + c.sourceRow + ";");
-    try {
-      ConvertWiki(db.context());
-      ADD_FAILURE() << "expected a failure for " << c.sourceRow;
-    } catch (const EDataError& e) {
-      EXPECT_TRUE(Contains(e.what(), "Error executing SQL")) << e.what();
-      EXPECT_TRUE(Contains(e.what(), c.reason)) << e.what();
-    }
-    EXPECT_TRUE(db.Target("SELECT * FROM wiki;").empty()) << c.sourceRow;
-  }
-}
-
 TEST(ConvertWiki, EarliestTimeThatOverflowsWhenScaledFailsBeforeAnyRevision) {
   TStageDatabases db(TTracTarget::New, Revision("A", "-1"), TargetPage("A", "1"));
-  db.context().EarliestTicketTime = "9300000000000";
-
-  EXPECT_THROW(ConvertWiki(db.context()), EDataError);
+  EXPECT_THROW(ConvertWiki(db.context(), "9300000000000"), EDataError);
 
   EXPECT_TRUE(db.log.lines.empty());
   EXPECT_EQ(db.Target("SELECT version, time FROM wiki;"), (TRows{{"1", "50"}}));

@@ -1,7 +1,4 @@
-#include "convert/trac_admin_commands.h"
-
 #include <algorithm>
-#include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -10,18 +7,19 @@
 #include "convert/conversion_context.h"
 #include "convert/custom_field_names.h"
 #include "convert/side_file.h"
+#include "convert/side_files.h"
+#include "convert/stages/stages.h"
 #include "convert/text_utils.h"
 #include "convert/trac_ini_value.h"
 
 namespace {
 
-constexpr unsigned kCommandsFileMode = 0644;
 const char* const kClosed = "closed";
 
 // The actions of Trac's default workflow that a converted project has no use
 // for, with every option a new environment gives them. `reassign`, `leave`
 // and `create` are written anew instead.
-constexpr std::array<const char*, 13> kDefaultActionOptions{
+constexpr const char* kDefaultActionOptions[] = {
     "accept",
     "accept.operations",
     "accept.permissions",
@@ -83,9 +81,9 @@ class TCommands {
   std::vector<std::string> lines;
 };
 
-void DeclareCustomFields(const TConversionContext& context, TCommands& commands) {
+void DeclareCustomFields(const TCustomFields& fields, TCommands& commands) {
   int order = 0;
-  for (const TCustomField& field : context.customFields.All()) {
+  for (const TCustomFieldSlot& field : fields.All()) {
     commands.Set("ticket-custom", field.name, "text");
     // CVSTrac's own label: Trac would otherwise show the name capitalised.
     commands.Set("ticket-custom", field.name + ".label", TracIniText(field.configuredLabel));
@@ -121,15 +119,16 @@ void SetAction(TCommands& commands, const TAction& action, int order) {
 
 class TWorkflow {
  public:
-  explicit TWorkflow(TConversionContext& context) : context_(context) {
-    for (const TStatus& status : context.statuses.items()) {
+  TWorkflow(TConversionContext& context, const TStatusList& statuses, TRunSummary& notes)
+      : notes_(notes) {
+    for (const TStatus& status : statuses.items()) {
       if (IsWorkflowState(status.name)) {
         states_.push_back(status);
       } else {
-        context.log.Append("Status '" + status.name +
-                           "' cannot be a state of Trac's workflow; Trac offers its tickets "
-                           "only the reset action");
-        context.summary.leftOutOfCommands.push_back("status '" + status.name + "'");
+        context.Log().Append("Status '" + status.name +
+                             "' cannot be a state of Trac's workflow; Trac offers its tickets "
+                             "only the reset action");
+        notes.leftOutOfCommands.push_back("status '" + status.name + "'");
       }
     }
   }
@@ -188,7 +187,7 @@ class TWorkflow {
       const std::string label = description.empty() ? target.name : description;
       const std::string name = ActionName(target.name, taken);
       if (name != target.name) {
-        context_.summary.renamedStatuses.push_back(target.name + " -> " + name);
+        notes_.renamedStatuses.push_back(target.name + " -> " + name);
       }
       std::vector<std::string> from;
       for (const TStatus& other : states_) {
@@ -209,7 +208,7 @@ class TWorkflow {
     return actions;
   }
 
-  TConversionContext& context_;
+  TRunSummary& notes_;
   std::vector<TStatus> states_;
 };
 
@@ -233,42 +232,38 @@ std::string EnumValues(const char* type) {
 // A default names a value as the tickets hold it; one that trac.ini cannot
 // hold as it is would name another value, or none, so it is left out.
 void SetDefault(TConversionContext& context, TCommands& commands, const std::string& option,
-                const std::string& value) {
+                const std::string& value, TRunSummary& notes) {
   if (IsTracIniValue(value)) {
     commands.Set("ticket", option, value);
     return;
   }
-  context.log.Append("The new-ticket default " + option + " '" + value +
-                     "' cannot be set in Trac's configuration; it is left out");
-  context.summary.leftOutOfCommands.push_back(option + " '" + value + "'");
+  context.Log().Append("The new-ticket default " + option + " '" + value +
+                       "' cannot be set in Trac's configuration; it is left out");
+  notes.leftOutOfCommands.push_back(option + " '" + value + "'");
 }
 
-void SetTicketDefaults(TConversionContext& context, TCommands& commands) {
+void SetTicketDefaults(TConversionContext& context, TCommands& commands, TRunSummary& notes) {
   TSQLiteDatabase& target = context.Target();
-  SetDefault(context, commands, "default_type",
-             MostUsed(target, EnumValues("ticket_type"), "type"));
+  SetDefault(context, commands, "default_type", MostUsed(target, EnumValues("ticket_type"), "type"),
+             notes);
   SetDefault(context, commands, "default_priority",
-             MostUsed(target, EnumValues("priority"), "priority"));
+             MostUsed(target, EnumValues("priority"), "priority"), notes);
   SetDefault(context, commands, "default_severity",
-             MostUsed(target, EnumValues("severity"), "severity"));
+             MostUsed(target, EnumValues("severity"), "severity"), notes);
   SetDefault(context, commands, "default_component",
-             MostUsed(target, "SELECT name, 0 AS position FROM component", "component"));
+             MostUsed(target, "SELECT name, 0 AS position FROM component", "component"), notes);
 }
 
 }  // namespace
 
-std::vector<std::string> TracAdminCommands(TConversionContext& context) {
+void WriteTracAdminCommands(TConversionContext& context, const TCustomFields& fields,
+                            const TStatusList& statuses, TRunSummary& notes) {
   TCommands commands;
-  DeclareCustomFields(context, commands);
-  TWorkflow(context).Write(commands);
-  SetTicketDefaults(context, commands);
-  return commands.lines;
-}
-
-void WriteTracAdminCommands(TConversionContext& context) {
-  const std::vector<std::string> lines = TracAdminCommands(context);
+  DeclareCustomFields(fields, commands);
+  TWorkflow(context, statuses, notes).Write(commands);
+  SetTicketDefaults(context, commands, notes);
   // Closed by its destructor when a write fails, holding the complete lines.
-  TSideFile file(SideFilePath(context.settings, kCommandsFile), kCommandsFileMode);
-  for (const std::string& line : lines) file.WriteLine(line, "\n");
+  TSideFile file(SideFilePath(context.Settings(), kCommandsFile.name), kCommandsFile.mode);
+  for (const std::string& line : commands.lines) file.WriteLine(line, "\n");
   file.Close();
 }

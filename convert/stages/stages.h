@@ -1,0 +1,80 @@
+#pragma once
+
+#include <string>
+
+#include "convert/converted_tickets.h"
+#include "convert/custom_fields.h"
+#include "convert/run_summary.h"
+#include "convert/status_list.h"
+#include "convert/target_schema.h"
+#include "convert/version_rows.h"
+
+class TConversionContext;
+
+// The stages of a conversion run, one file each, in the order in which
+// ConvertAll (convert/run_conversion.cpp) calls them. A stage takes the
+// run's context (connections, commit batch, log, settings, facts fixed at
+// the start) and what earlier stages hand it, and returns what later stages
+// need; nothing else passes between stages. It writes the target through
+// the context's units and notes in `notes` what it changed beyond a plain
+// copy, for the dry run's report. A failure is an exception that stops the
+// run (ESQLiteException, EConversionError, EInOutError).
+
+// Logs the line of each missing table; when the clearing step or a stage
+// needs one of them, stops before anything changes.
+void CheckTables(TConversionContext& context);
+
+// The target's database version (and so its unit of time), whether its wiki
+// table still has "ipnr" and whether it has a session table; logs one line.
+TTargetSchema ReadTargetSchema(TConversionContext& context);
+
+// Empties the target tables that the run fills, each in a unit of its own.
+void ClearTarget(TConversionContext& context);
+
+// The fixed permissions of the user "anonymous": viewing only.
+void GrantAnonymousPermissions(TConversionContext& context);
+
+// The fixed priority and severity rows of the target's enum table.
+void WriteFixedEnums(TConversionContext& context);
+
+// The labels of the custom ticket fields, from the source "config" table.
+TCustomFields ReadCustomFieldLabels(TConversionContext& context, TRunSummary& notes);
+
+// "Trac.ini.custom": the [ticket-custom] section that declares them.
+void WriteCustomFieldDeclarations(TConversionContext& context, const TCustomFields& fields);
+
+// Source "user" rows into the target's session attributes and permissions,
+// and the digest password file "passwd".
+void ConvertUsers(TConversionContext& context);
+
+// Source ticket types, statuses and subsystems into enum and component;
+// returns CVSTrac's statuses with their descriptions.
+TStatusList ConvertEnums(TConversionContext& context);
+
+// Release and milestone check-ins of the source "chng" table into milestones.
+void ConvertMilestones(TConversionContext& context, TRunSummary& notes);
+
+// Source tickets into the target's ticket, version and ticket_custom tables,
+// the custom values under the names of `fields`.
+TConvertedTickets ConvertTickets(TConversionContext& context, const TCustomFields& fields,
+                                 TRunSummary& notes);
+
+// "trac-admin.commands": the trac-admin console commands that make a Trac
+// environment fit the converted project, one per line, as `trac-admin ENV <
+// trac-admin.commands` reads them: the custom field declarations, a
+// workflow in which every status can be set from every other (as in
+// CVSTrac), and new-ticket defaults that name values the project holds
+// (read from the target as converted). Every value is one argument that the
+// console reads back exactly; a name that trac.ini cannot hold as it is is
+// left out and logged.
+void WriteTracAdminCommands(TConversionContext& context, const TCustomFields& fields,
+                            const TStatusList& statuses, TRunSummary& notes);
+
+// Source "tktchng" rows into the target's ticket_change table, under the
+// field names of the ticket rows and with versions spelt as their rows.
+void ConvertTicketChanges(TConversionContext& context, const TCustomFields& fields,
+                          const TVersionRows& versionRows, TRunSummary& notes);
+
+// Dates the target's existing wiki pages at `EarliestTicketTime` (unless it
+// is empty) and copies the source revisions after them.
+void ConvertWiki(TConversionContext& context, const std::string& EarliestTicketTime);
