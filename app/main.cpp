@@ -1,9 +1,9 @@
-#include <csignal>
 #include <string>
 #include <vector>
 
 #include "app/console/command_line.h"
 #include "app/console/console_main.h"
+#include "app/console/signals.h"
 #if TRACPORT_WINDOW
 #include "app/window/window_main.h"
 #endif
@@ -12,10 +12,7 @@
 // window, and every argument goes to the window toolkit. A build without the
 // window says so and points to the command line instead.
 int main(int argc, char** argv) {
-  // A file-size limit (ulimit -f) would otherwise kill the program without a
-  // word, in the middle of a line; ignored, the write fails with EFBIG and
-  // the run stops with its message like on a full disk.
-  std::signal(SIGXFSZ, SIG_IGN);
+  InstallSignalHandlers();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (WantsCommandLine(args)) return RunCommandLine(args);
 #if TRACPORT_WINDOW

@@ -45,8 +45,3 @@ std::string SideFilePath(const TConversionSettings& settings, const std::string&
   const bool separated = settings.SideFileFolder.back() == '/';
   return settings.SideFileFolder + (separated ? "" : "/") + name;
 }
-
-std::string DisplayMessage(const std::string& message) {
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
-  return message;
-}

@@ -32,7 +32,3 @@ TConversionSettings DefaultSettings();
 // (same device and inode, whatever the paths): the run would clear what it
 // is about to read. Paths that do not exist yet cannot be the same file.
 void RequireDistinctDatabases(const TConversionSettings& settings);
-
-// The message as the user sees it: "." appended when the message is not
-// empty and its last character's code is above that of ".".
-std::string DisplayMessage(const std::string& message);

@@ -8,7 +8,6 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <random>
 
@@ -32,10 +31,11 @@ const char* KindOfFile(mode_t mode) {
 }
 
 // ---------------------------------------------------------------------------
-// Side files in the making, for the handler of terminating signals: it puts
-// their complete lines in place of their names, as a failure would, so that
-// no temporary file stays behind. Everything it reads is set before `fd`
-// becomes valid, and it uses only async-signal-safe calls.
+// Side files in the making, for KeepCompleteSideFiles(), which a front end's
+// handler of terminating signals calls: it puts their complete lines in
+// place of their names, as a failure would, so that no temporary file stays
+// behind. Everything it reads is set before `fd` becomes valid, and it uses
+// only async-signal-safe calls.
 
 struct TPendingFile {
   std::atomic<int> fd{-1};
@@ -45,49 +45,6 @@ struct TPendingFile {
 };
 
 std::array<TPendingFile, 4> pendingFiles;
-int pendingCount = 0;
-
-constexpr std::array<int, 8> kTerminatingSignals{SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
-                                                 SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
-std::array<bool, kTerminatingSignals.size()> handlerInstalled{};
-
-extern "C" void KeepCompleteLinesAndDie(int signalNumber) {
-  for (TPendingFile& file : pendingFiles) {
-    const int fd = file.fd.load();
-    if (fd < 0) continue;
-    if (ftruncate(fd, file.complete.load()) != 0 || rename(file.tempPath, file.path) != 0) {
-      unlink(file.tempPath);
-    }
-  }
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigaction(signalNumber, &fallback, nullptr);
-  raise(signalNumber);  // delivered when the handler returns
-}
-
-// Only signals that would end the program anyway get the handler; one that
-// is ignored or handled by the program stays so.
-void InstallSignalHandlers() {
-  for (std::size_t i = 0; i < kTerminatingSignals.size(); ++i) {
-    struct sigaction current {};
-    if (sigaction(kTerminatingSignals[i], nullptr, &current) != 0) continue;
-    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
-    struct sigaction handler {};
-    handler.sa_handler = KeepCompleteLinesAndDie;
-    sigfillset(&handler.sa_mask);
-    handlerInstalled[i] = sigaction(kTerminatingSignals[i], &handler, nullptr) == 0;
-  }
-}
-
-void RemoveSignalHandlers() {
-  for (std::size_t i = 0; i < kTerminatingSignals.size(); ++i) {
-    if (!handlerInstalled[i]) continue;
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigaction(kTerminatingSignals[i], &fallback, nullptr);
-    handlerInstalled[i] = false;
-  }
-}
 
 // Returns the slot, or -1 when the paths are too long or no slot is free
 // (the file is then written without this safety net).
@@ -99,7 +56,6 @@ int RegisterPending(int fd, const std::string& tempPath, const std::string& path
     std::memcpy(file.tempPath, tempPath.c_str(), tempPath.size() + 1);
     std::memcpy(file.path, path.c_str(), path.size() + 1);
     file.complete.store(0);
-    if (pendingCount++ == 0) InstallSignalHandlers();
     file.fd.store(fd);
     return static_cast<int>(slot);
   }
@@ -109,7 +65,6 @@ int RegisterPending(int fd, const std::string& tempPath, const std::string& path
 void ReleasePending(int slot) {
   if (slot < 0) return;
   pendingFiles[static_cast<std::size_t>(slot)].fd.store(-1);
-  if (--pendingCount == 0) RemoveSignalHandlers();
 }
 
 // ---------------------------------------------------------------------------
@@ -150,6 +105,16 @@ int CreateTemporaryBeside(const std::string& path, unsigned mode, std::string& t
 }
 
 }  // namespace
+
+void KeepCompleteSideFiles() noexcept {
+  for (TPendingFile& file : pendingFiles) {
+    const int fd = file.fd.exchange(-1);
+    if (fd < 0) continue;
+    if (ftruncate(fd, file.complete.load()) != 0 || rename(file.tempPath, file.path) != 0) {
+      unlink(file.tempPath);
+    }
+  }
+}
 
 std::string InOutCause(int error) {
   switch (error) {

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <string>
 
-// A text file that a stage writes line by line ("passwd", "Trac.ini.custom").
+// A text file that a stage writes line by line: one of the side files
+// (side_files.h).
 //
 // The lines go to a new file of the running user, created beside the name
 // under a name of its own (never following a link, with the final rights from
@@ -13,9 +14,9 @@
 //
 // Each line is written whole; a failure later leaves the complete lines
 // written so far, and they still take the name's place (as the file would
-// have held them had it been written in place). The same happens when a
-// terminating signal arrives while the file is open. No temporary file is
-// left behind, except after SIGKILL or a power loss.
+// have held them had it been written in place). A front end's handler of
+// terminating signals does the same through KeepCompleteSideFiles(). No
+// temporary file is left behind, except after SIGKILL or a power loss.
 //
 // Failures throw EInOutError naming the cause ("File access denied", "Disk
 // full", "I/O error 21 (Is a directory)"). Not thread-safe; one owner.
@@ -39,15 +40,21 @@ class TSideFile {
   [[noreturn]] void FailWithinLine(int error, std::size_t written);
   // Puts the complete lines in place of the name after a failure.
   void KeepCompleteLines() noexcept;
-  // Closes the descriptor and leaves the signal handler's table.
+  // Closes the descriptor and leaves the table of files in the making.
   void Release() noexcept;
 
   std::string path_;
   std::string tempPath_;
   int fd_ = -1;
-  int slot_ = -1;             // in the table that the signal handler reads
+  int slot_ = -1;             // in the table that KeepCompleteSideFiles reads
   std::size_t complete_ = 0;  // bytes of the complete lines written so far
 };
+
+// Puts the complete lines of every side file still open in place of its name
+// and leaves no temporary file, as a failure of each would. For a handler of
+// terminating signals that ends the program next: async-signal-safe, and the
+// files are left unusable.
+void KeepCompleteSideFiles() noexcept;
 
 // Throws EInOutError when `path` exists as anything but a regular file with a
 // single link: a symbolic link (dangling or not), a folder, a named pipe, a

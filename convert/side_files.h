@@ -10,13 +10,11 @@ struct TSideFileKind {
   const char* purpose;  // what it holds, for the help
 };
 
-inline constexpr TSideFileKind kDeclarationsFile{
-    "Trac.ini.custom", 0644,
-    "the [ticket-custom] section that declares the custom ticket fields, for trac.ini"};
-inline constexpr TSideFileKind kPasswordFile{
-    "passwd", 0600, "a digest password file, one line per converted account (owner only)"};
-inline constexpr TSideFileKind kCommandsFile{
-    "trac-admin.commands", 0644,
-    "trac-admin commands for the custom fields, the workflow and the new-ticket defaults"};
+inline constexpr TSideFileKind kDeclarationsFile{"Trac.ini.custom", 0644,
+                                                 "the [ticket-custom] section for trac.ini"};
+inline constexpr TSideFileKind kPasswordFile{"passwd", 0600,
+                                             "digest passwords of the accounts (owner only)"};
+inline constexpr TSideFileKind kCommandsFile{"trac-admin.commands", 0644,
+                                             "trac-admin commands: fields, workflow, defaults"};
 
 inline constexpr TSideFileKind kSideFiles[] = {kDeclarationsFile, kPasswordFile, kCommandsFile};

@@ -134,12 +134,6 @@ TTextDecoder::TTextDecoder(const std::string& encoding) {
   }
 }
 
-std::string TTextDecoder::ToUtf8(std::string_view bytes) const {
-  std::string text(bytes);
-  MakeUtf8(text);
-  return text;
-}
-
 bool TTextDecoder::MakeUtf8(std::string& text) const {
   const std::string_view bytes = text;
   std::size_t invalid = FirstInvalid(bytes);

@@ -16,9 +16,8 @@ class TTextDecoder {
   // `encoding`, or when it is no single-byte encoding.
   explicit TTextDecoder(const std::string& encoding = "WINDOWS-1252");
 
-  std::string ToUtf8(std::string_view bytes) const;
-  // Turns `text` into UTF-8 in place, as ToUtf8 does; true when any of its
-  // bytes was read in the legacy encoding (the text changed).
+  // Turns `text` into UTF-8 in place; true when any of its bytes was read in
+  // the legacy encoding (the text changed).
   bool MakeUtf8(std::string& text) const;
 
  private:

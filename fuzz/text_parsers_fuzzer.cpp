@@ -164,6 +164,12 @@ void CheckLabelRow(std::string_view text) {
   }
 }
 
+std::string Decoded(const TTextDecoder& decoder, std::string_view bytes) {
+  std::string text(bytes);
+  decoder.MakeUtf8(text);
+  return text;
+}
+
 bool IsAscii(char c) { return static_cast<unsigned char>(c) < 128; }
 
 std::string AsciiPart(std::string_view text) {
@@ -173,7 +179,7 @@ std::string AsciiPart(std::string_view text) {
 }
 
 void CheckDecoder(const TTextDecoder& decoder, std::string_view text) {
-  const std::string utf8 = decoder.ToUtf8(text);
+  const std::string utf8 = Decoded(decoder, text);
   Require(IsValidUtf8(utf8), "decoded text is valid UTF-8", text);
   Require(AsciiPart(utf8) == AsciiPart(text), "decoding keeps the ASCII bytes, in order", text);
   if (IsValidUtf8(text)) Require(utf8 == text, "UTF-8 stays as it is", text);
@@ -189,7 +195,7 @@ void CheckFieldName(const TTextDecoder& decoder, std::string_view text) {
     lines.emplace_back(text.substr(start, end - start));
   }
   lines.emplace_back(text.substr(start));
-  std::string label = decoder.ToUtf8(lines.front());
+  std::string label = Decoded(decoder, lines.front());
   std::replace(label.begin(), label.end(), ' ', '_');
   const std::vector<std::string> taken(lines.begin() + 1, lines.end());
 

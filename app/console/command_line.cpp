@@ -7,6 +7,7 @@
 
 #include "app/console/usage_error.h"
 #include "convert/conversion_settings.h"
+#include "convert/side_files.h"
 #include "tracport_version.h"
 
 namespace {
@@ -50,6 +51,7 @@ struct TCommandDescription {
   const char* summary;
   std::vector<std::string_view> options;
   const char* details;
+  bool writesSideFiles = false;
 };
 
 const TCommandDescription kCommands[] = {
@@ -58,8 +60,8 @@ const TCommandDescription kCommands[] = {
      {"--source", "--target", "--password-file", "--legacy-encoding", "--dry-run"},
      "Clears the Trac tables that the conversion fills, then converts users,\n"
      "enumerations, milestones, tickets, ticket changes and wiki pages. The log\n"
-     "goes to standard output. \"Trac.ini.custom\" and \"passwd\" are written to\n"
-     "the current directory. The CVSTrac database is only read.\n"
+     "goes to standard output; the side files below go to the current\n"
+     "directory. The CVSTrac database is only read.\n"
      "\n"
      "The initial password of every converted account is never taken from the\n"
      "command line. It is read from --password-file; else, on a terminal, it is\n"
@@ -70,7 +72,8 @@ const TCommandDescription kCommands[] = {
      "database and the current directory stay as they are. A closing summary on\n"
      "standard error lists what the run would change beyond a plain copy; the\n"
      "exit status tells whether it would complete. A dry run reads the password\n"
-     "from --password-file when one is named, and asks for none otherwise.\n"},
+     "from --password-file when one is named, and asks for none otherwise.\n",
+     true},
     {"test",
      "show the column kinds of the Trac database's ticket table",
      {"--target"},
@@ -115,6 +118,12 @@ const TGeneralOption* FindGeneralOption(std::string_view arg) {
   return nullptr;
 }
 
+// "NAME" and its description, as the help lists options and files.
+std::string HelpLine(std::string head, const std::string& description) {
+  head.resize(24, ' ');
+  return "  " + head + description + "\n";
+}
+
 // The general options as the help lists them.
 std::string GeneralOptionsHelp() {
   std::string text;
@@ -123,9 +132,15 @@ std::string GeneralOptionsHelp() {
     for (std::string_view spelling : option.spellings) {
       head += (head.empty() ? "" : ", ") + std::string(spelling);
     }
-    head.resize(24, ' ');
-    text += "  " + head + option.description + "\n";
+    text += HelpLine(head, option.description);
   }
+  return text;
+}
+
+// The side files of a run, from the one list of them.
+std::string SideFilesHelp() {
+  std::string text = "\nSide files:\n";
+  for (const TSideFileKind& file : kSideFiles) text += HelpLine(file.name, file.purpose);
   return text;
 }
 
@@ -258,13 +273,13 @@ std::string HelpText(const std::string& commandName) {
   summary[0] = static_cast<char>(summary[0] - 'a' + 'A');
   std::string text = "Usage: tracport " + std::string(command->name) +
                      (command->options.empty() ? "" : " [OPTIONS]") + "\n\n" + summary + ".\n\n" +
-                     command->details + "\nOptions:\n";
+                     command->details +
+                     (command->writesSideFiles ? SideFilesHelp() : std::string()) + "\nOptions:\n";
   for (const TOptionSpec& option : kOptions) {
     if (!Takes(*command, option.name)) continue;
     std::string head = option.name;
     if (option.valueName != nullptr) head += std::string(" ") + option.valueName;
-    head.resize(24, ' ');
-    text += "  " + head + option.description + "\n";
+    text += HelpLine(head, option.description);
   }
   return text + GeneralOptionsHelp() + "\n" + kExitStatus;
 }

@@ -10,13 +10,14 @@
 
 #include "app/console/command_line.h"
 #include "app/console/console_log.h"
-#include "app/console/diagnostics.h"
 #include "app/console/password_input.h"
 #include "app/console/usage_error.h"
+#include "app/display_message.h"
 #include "convert/conversion_error.h"
 #include "convert/conversion_settings.h"
 #include "convert/run_conversion.h"
 #include "convert/text_decoder.h"
+#include "diagnostics/diagnostics.h"
 
 namespace {
 

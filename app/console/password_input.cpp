@@ -2,91 +2,19 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
+#include "app/console/signals.h"
 #include "app/console/usage_error.h"
 
 namespace {
 
 constexpr int kTerminalTries = 3;
-
-// The terminal settings to put back when a signal ends the program while
-// echo is off, so the shell is not left without echo.
-termios savedTerminal;
-termios silentTerminal;
-volatile std::sig_atomic_t echoIsOff = 0;
-constexpr int kRestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-extern "C" void RestoreTerminalAndDie(int signalNumber) {
-  if (echoIsOff) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
-  std::signal(signalNumber, SIG_DFL);
-  std::raise(signalNumber);
-}
-
-// Ctrl-Z at the prompt: the shell gets its terminal back with echo, and the
-// shell's settings (echo on) are what the program finds when it is brought
-// back with fg, so echo goes off again before the entry goes on.
-extern "C" void RestoreTerminalAndStop(int signalNumber) {
-  const int savedErrno = errno;
-  if (echoIsOff) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
-  std::signal(signalNumber, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, signalNumber);
-  // The signal is held while its handler runs: let it through to stop here.
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  std::raise(signalNumber);
-  std::signal(signalNumber, RestoreTerminalAndStop);
-  if (echoIsOff) tcsetattr(STDIN_FILENO, TCSAFLUSH, &silentTerminal);
-  errno = savedErrno;
-}
-
-// Turns the echo of standard input (a terminal) off for its lifetime.
-class TEchoOff {
- public:
-  TEchoOff() {
-    if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
-    silentTerminal = savedTerminal;
-    silentTerminal.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    silentTerminal.c_lflag |= ECHONL;
-    for (int signalNumber : kRestoringSignals) {
-      previous_[Slot(signalNumber)] = std::signal(signalNumber, RestoreTerminalAndDie);
-    }
-    previousStop_ = std::signal(SIGTSTP, RestoreTerminalAndStop);
-    // Started with Ctrl-Z ignored, it stays ignored.
-    if (previousStop_ == SIG_IGN) std::signal(SIGTSTP, SIG_IGN);
-    echoIsOff = tcsetattr(STDIN_FILENO, TCSAFLUSH, &silentTerminal) == 0;
-  }
-  ~TEchoOff() {
-    if (echoIsOff) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
-    echoIsOff = 0;
-    for (int signalNumber : kRestoringSignals) {
-      if (previous_[Slot(signalNumber)] != SIG_ERR) {
-        std::signal(signalNumber, previous_[Slot(signalNumber)]);
-      }
-    }
-    if (previousStop_ != SIG_ERR) std::signal(SIGTSTP, previousStop_);
-  }
-  TEchoOff(const TEchoOff&) = delete;
-  TEchoOff& operator=(const TEchoOff&) = delete;
-
- private:
-  static std::size_t Slot(int signalNumber) {
-    for (std::size_t slot = 0; slot < std::size(kRestoringSignals); ++slot) {
-      if (kRestoringSignals[slot] == signalNumber) return slot;
-    }
-    return 0;
-  }
-  void (*previous_[std::size(kRestoringSignals)])(int) = {SIG_ERR, SIG_ERR, SIG_ERR, SIG_ERR};
-  void (*previousStop_)(int) = SIG_ERR;
-};
 
 // A password is a line of text; a source that gives none within this many
 // bytes (a huge file, /dev/zero) is refused instead of read on and on.

@@ -4,8 +4,8 @@
 #include <QString>
 #include <exception>
 
+#include "app/display_message.h"
 #include "app/window/modal_dialogs.h"
-#include "convert/conversion_settings.h"
 
 void RunEventHandler(QWidget* window, TModalDialogs& dialogs,
                      const std::function<void()>& handler) {

@@ -5,14 +5,12 @@
 #include <array>
 #include <optional>
 
-#include "app/console/diagnostics.h"
 #include "app/window/event_handler.h"
 #include "app/window/form_font.h"
 #include "app/window/modal_dialogs.h"
 #include "app/window/outer_geometry.h"
 #include "convert/run_conversion.h"
-
-TForm1* Form1 = nullptr;
+#include "diagnostics/diagnostics.h"
 
 namespace {
 

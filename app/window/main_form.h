@@ -44,6 +44,3 @@ class TForm1 : public QWidget {
   TModalDialogs& dialogs_;
   TMemoLog log_;
 };
-
-// The program's one main window, while it runs.
-extern TForm1* Form1;

@@ -40,10 +40,8 @@ int RunWindow(int argc, char** argv, const TConversionSettings& settings) {
   QApplication::setApplicationName(ApplicationTitle(QApplication::applicationFilePath()));
 
   TQtModalDialogs dialogs;
-  TForm1 form(settings, dialogs);
-  Form1 = &form;
-  form.show();
-  const int status = QApplication::exec();
-  Form1 = nullptr;
-  return status;
+  // The program's one main window.
+  TForm1 Form1(settings, dialogs);
+  Form1.show();
+  return QApplication::exec();
 }

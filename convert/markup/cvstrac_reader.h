@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/markup/markup_translation.h"
+#include "convert/markup/markup_context.h"
 #include "convert/markup/trac_writer.h"
 
 // Reads a text by CVSTrac's formatting rules in one pass, as CVSTrac's

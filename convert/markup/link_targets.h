@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/markup/markup_translation.h"
+#include "convert/markup/markup_context.h"
 
 // Trac link texts for CVSTrac's links: targets quoted where Trac would end
 // or split them, labels that Trac shows exactly as given.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/console/command_line.h"
+#include "convert/side_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -46,14 +47,17 @@ TEST(ManualPage, NamesEveryCommandAndOptionThatTheParserAccepts) {
   }
 }
 
-// The sections a reader of a command's manual page looks for.
-TEST(ManualPage, HasTheUsualSections) {
+// The sections a reader of a command's manual page looks for, and every
+// side file of a run under FILES and in the help.
+TEST(ManualPage, HasTheUsualSectionsAndEverySideFile) {
   const std::string page = ManualPageText();
   for (const char* section :
        {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "FILES", "EXAMPLES"}) {
     EXPECT_TRUE(HasWord(page, std::string(".SH ") + section)) << section;
   }
-  for (const char* file : {"Trac.ini.custom", "passwd", "trac-admin.commands"}) {
-    EXPECT_TRUE(HasWord(page, std::string(".I ") + file)) << file;
+  const std::string help = AllHelp();
+  for (const TSideFileKind& file : kSideFiles) {
+    EXPECT_TRUE(HasWord(page, std::string(".I ") + file.name)) << file.name;
+    EXPECT_TRUE(HasWord(help, file.name)) << file.name;
   }
 }

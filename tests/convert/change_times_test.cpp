@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/conversion_error.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -78,14 +79,9 @@ TEST(ChangeTimes, NoTimeAfterTheLargestFails) {
   constexpr std::int64_t kLast = std::numeric_limits<std::int64_t>::max();
   TChangeTimes times("INSERT INTO ticket_change");
   EXPECT_EQ(times.Place(1, kLast, "ann", "status"), kLast);
-  try {
-    times.Place(1, kLast, "ann", "status");
-    FAIL() << "expected a failure";
-  } catch (const EDataError& e) {
-    EXPECT_STREQ(e.what(),
-                 "Error executing SQL \"INSERT INTO ticket_change\" : no free time after "
-                 "9223372036854775807");
-  }
+  EXPECT_EQ(FailureOf<EDataError>([&] { times.Place(1, kLast, "ann", "status"); }),
+            "Error executing SQL \"INSERT INTO ticket_change\" : no free time after "
+            "9223372036854775807");
 }
 
 }  // namespace

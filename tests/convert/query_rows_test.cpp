@@ -8,6 +8,7 @@
 
 #include "db/sqlite_database.h"
 #include "db/sqlite_exception.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -76,12 +77,8 @@ TEST(SourceRows, MissingColumnFailsWhenFirstReadOrLookedUp) {
   const TColumn name = rows.Column("name");
   const TColumn missing = rows.Column("color");
   EXPECT_EQ(rows.Text(name), "caf\xC3\xA9");
-  try {
-    rows.Text(missing);
-    FAIL() << "expected a failure";
-  } catch (const ESQLiteException& e) {
-    EXPECT_STREQ(e.what(), "Field not found in dataset: color");
-  }
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { rows.Text(missing); }),
+            "Field not found in dataset: color");
 
   TSourceRows ahead(db->OpenCursor(kSampleQuery), decoder, legacyTexts);
   ahead.Column("name");

@@ -28,17 +28,6 @@ unsigned ModeOf(const std::string& path) {
   return status.st_mode & 07777;
 }
 
-// The message of the EInOutError that `action` throws, or "" when none.
-template <typename Action>
-std::string InOutErrorOf(Action action) {
-  try {
-    action();
-  } catch (const EInOutError& error) {
-    return error.what();
-  }
-  return "";
-}
-
 // The names in a folder, sorted: shows a temporary file left behind.
 std::vector<std::string> FolderEntries(const TTempDir& dir) {
   std::vector<std::string> names;
@@ -159,7 +148,7 @@ TEST(SideFile, ReadOnlyFolderGivesFileAccessDenied) {
   TTempDir dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
   const std::string path = dir.File("passwd");
-  const auto attempt = [&] { return InOutErrorOf([&] { TSideFile file(path, 0600); }); };
+  const auto attempt = [&] { return FailureOf<EInOutError>([&] { TSideFile file(path, 0600); }); };
   const std::string message = geteuid() == 0 ? AsUnprivilegedUser(attempt) : attempt();
   EXPECT_EQ(message, "File access denied: " + path);
 }
@@ -167,7 +156,7 @@ TEST(SideFile, ReadOnlyFolderGivesFileAccessDenied) {
 TEST(SideFile, MissingFolderGivesTheErrorNumber) {
   TTempDir dir;
   const std::string path = dir.File("missing/passwd");
-  EXPECT_EQ(InOutErrorOf([&] { TSideFile file(path, 0600); }),
+  EXPECT_EQ(FailureOf<EInOutError>([&] { TSideFile file(path, 0600); }),
             "I/O error 2 (No such file or directory): " + path);
 }
 
@@ -219,13 +208,13 @@ TEST(SideFile, PlantedNamesAreRefused) {
     c.plant(dir);
     const std::vector<std::string> before = FolderEntries(dir);
     const std::string path = dir.File("passwd");
-    const std::string message = InOutErrorOf([&] { TSideFile file(path, 0644); });
+    const std::string message = FailureOf<EInOutError>([&] { TSideFile file(path, 0644); });
     EXPECT_EQ(message, "Side file \"" + path + "\" " + c.kind + ": remove it or run elsewhere");
     EXPECT_EQ(ReadFile(dir.File("victim")), "precious\n");
     EXPECT_EQ(ModeOf(dir.File("victim")), 0600u);
     EXPECT_EQ(FolderEntries(dir), before);
   }
-  EXPECT_EQ(InOutErrorOf([] { RequireReplaceableSideFile("/dev/full"); }),
+  EXPECT_EQ(FailureOf<EInOutError>([] { RequireReplaceableSideFile("/dev/full"); }),
             "Side file \"/dev/full\" exists as a character device, not as a regular file: remove "
             "it or run elsewhere");
 }
@@ -238,33 +227,31 @@ TEST(SideFile, NameTakenMeanwhileGivesTheCauseAndLeavesNoTemporaryFile) {
   TSideFile file(path, 0600);
   file.WriteLine("alice:trac:0123", "\n");
   ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
-  EXPECT_EQ(InOutErrorOf([&] { file.Close(); }), "I/O error 21 (Is a directory): " + path);
+  EXPECT_EQ(FailureOf<EInOutError>([&] { file.Close(); }),
+            "I/O error 21 (Is a directory): " + path);
   EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"passwd"}));
 }
 
-// A terminating signal while the file is open: the complete lines take the
-// name's place, as on a failure, and no temporary file stays.
-TEST(SideFile, SignalKeepsTheCompleteLinesAndLeavesNoTemporaryFile) {
-  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
-    SCOPED_TRACE(signalNumber);
-    TTempDir dir;
-    const std::string path = dir.File("passwd");
-    WriteFile(path, "old\n");
-    const pid_t pid = fork();
-    if (pid == 0) {
-      signal(signalNumber, SIG_DFL);
-      TSideFile file(path, 0600);
-      file.WriteLine("alice:trac:0123", "\n");
-      raise(signalNumber);
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber);
-    EXPECT_EQ(ReadFile(path), "alice:trac:0123\n");
-    EXPECT_EQ(ModeOf(path), 0600u);
-    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"passwd"}));
-  }
+// The clean-up call of a front end's signal handler: the complete lines
+// of each file still open take its name's place, as on a failure, and no
+// temporary file stays. The handler itself is the front end's (its test
+// sends the signals).
+TEST(SideFile, KeepCompleteSideFilesPutsTheCompleteLinesInPlace) {
+  TTempDir dir;
+  const std::string passwd = dir.File("passwd");
+  const std::string custom = dir.File("Trac.ini.custom");
+  WriteFile(passwd, "old\n");
+  TSideFile first(passwd, 0600);
+  TSideFile second(custom, 0644);
+  first.WriteLine("alice:trac:0123", "\n");
+  second.WriteLine("[ticket-custom]", "\r\n");
+
+  KeepCompleteSideFiles();
+
+  EXPECT_EQ(ReadFile(passwd), "alice:trac:0123\n");
+  EXPECT_EQ(ModeOf(passwd), 0600u);
+  EXPECT_EQ(ReadFile(custom), "[ticket-custom]\r\n");
+  EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"Trac.ini.custom", "passwd"}));
 }
 
 // A disk that fills up within a line takes its first part and refuses the
@@ -277,7 +264,7 @@ TEST(SideFile, LineCutShortByAFullDiskIsRemovedAgain) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{25, 25};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
-    return InOutErrorOf([&] {
+    return FailureOf<EInOutError>([&] {
       TSideFile file(path, 0600);
       file.WriteLine("alice:abc", "\n");
       file.WriteLine("bob:defgh", "\n");

@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 namespace {
+
+std::string Decoded(const TTextDecoder& decoder, std::string text) {
+  decoder.MakeUtf8(text);
+  return text;
+}
 
 struct TDecodeCase {
   const char* what;
@@ -72,26 +79,23 @@ TEST(TextDecoder, ConvertsByteSequences) {
   };
   for (const TDecodeCase& c : cases) {
     const TTextDecoder decoder(c.encoding);
-    const std::string result = decoder.ToUtf8(c.input);
+    const std::string result = Decoded(decoder, c.input);
     EXPECT_EQ(result, c.expected) << c.what;
     EXPECT_TRUE(IsValidUtf8(result)) << c.what;
   }
 }
 
 TEST(TextDecoder, DefaultIsWindows1252) {
-  EXPECT_EQ(TTextDecoder().ToUtf8("\x80\x81\xE9"), "\xE2\x82\xAC\xC2\x81\xC3\xA9");
+  EXPECT_EQ(Decoded(TTextDecoder(), "\x80\x81\xE9"), "\xE2\x82\xAC\xC2\x81\xC3\xA9");
 }
 
 TEST(TextDecoder, RefusesEncodingsItCannotReadByteByByte) {
   // Unknown to iconv, or with characters of several bytes (a lone lead byte
   // of these is an incomplete character).
   for (const char* encoding : {"NO-SUCH-CHARSET-42", "GBK", "SHIFT_JIS", "UTF-16"}) {
-    try {
-      TTextDecoder decoder(encoding);
-      ADD_FAILURE() << "no exception for " << encoding;
-    } catch (const std::invalid_argument& error) {
-      EXPECT_NE(std::string(error.what()).find(encoding), std::string::npos) << error.what();
-    }
+    const std::string failure =
+        FailureOf<std::invalid_argument>([&] { TTextDecoder decoder(encoding); });
+    EXPECT_NE(failure.find(encoding), std::string::npos) << encoding << ": " << failure;
   }
   for (const char* encoding : {"ISO-8859-2", "KOI8-R", "CP437", "WINDOWS-1252"}) {
     EXPECT_NO_THROW(TTextDecoder decoder(encoding)) << encoding;
@@ -116,9 +120,9 @@ TEST(TextDecoder, OutputIsAlwaysValidUtf8) {
   for (const char* encoding : {"WINDOWS-1252", "ISO-8859-2", "KOI8-R", "CP437"}) {
     const TTextDecoder decoder(encoding);
     for (const std::string& input : inputs) {
-      const std::string result = decoder.ToUtf8(input);
+      const std::string result = Decoded(decoder, input);
       ASSERT_TRUE(IsValidUtf8(result)) << encoding << " " << testing::PrintToString(input);
-      ASSERT_EQ(decoder.ToUtf8(result), result) << encoding;
+      ASSERT_EQ(Decoded(decoder, result), result) << encoding;
       ASSERT_GE(result.size(), input.size()) << encoding;
     }
   }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/display_message.h"
 #include "convert/run_conversion.h"
 #include "digest/md5.h"
 #include "tests/window/form_fixture.h"
@@ -94,13 +95,8 @@ TEST_F(FormTest, CancellingThePasswordChangesAndLogsNothing) {
 TEST_F(FormTest, FailedRunShowsOneBoxThenEveryButtonWorksAgain) {
   settings.SourcePath = dir.File("no such folder/devel.db");
   // What the run throws when called directly is what the box shows.
-  std::string message;
   dialogs.passwordAnswers = {"secret", "secret"};
-  try {
-    Form().Button1Click();
-  } catch (const std::exception& failure) {
-    message = failure.what();
-  }
+  const std::string message = FailureOf<std::exception>([&] { Form().Button1Click(); });
   ASSERT_NE(message.find(settings.SourcePath), std::string::npos) << message;
 
   std::vector<bool> enabledWhileShown;

@@ -2,9 +2,8 @@
 // when lines wait to be shown together.
 
 #include <QScrollBar>
+#include <QTest>
 #include <QTextCursor>
-#include <chrono>
-#include <thread>
 
 #include "tests/window/form_fixture.h"
 
@@ -30,12 +29,21 @@ TEST_F(FormTest, FlushedLinesReadBackOneToALineInOrderWithTheLastInView) {
   EXPECT_TRUE(form.Memo1->viewport()->rect().contains(form.Memo1->cursorRect(end)));
 }
 
+// A command that never flushes: its lines reach the memo together when the
+// window is next due to paint, with the line appended after that moment.
 TEST_F(FormTest, LinesThatAreNeverFlushedShowByTheNextPaint) {
   TMemoLog log(Form().Memo1);
-  log.Append("a");
-  log.Append("b");
-  // Longer than the window waits between paints.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  log.Append("c");
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{"a", "b", "c"}));
+  std::vector<std::string> appended;
+  const auto append = [&] {
+    appended.push_back("line " + std::to_string(appended.size() + 1));
+    log.Append(appended.back());
+  };
+  append();  // the first line paints at once
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        append();
+        return LogLines() == appended;
+      },
+      5000));
+  EXPECT_GE(appended.size(), 2u);
 }

@@ -1,4 +1,4 @@
-#include "app/console/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 
 #include <cctype>
 #include <string>
