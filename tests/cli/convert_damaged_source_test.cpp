@@ -36,7 +36,7 @@ std::vector<std::string> LinesAfter(const std::string& text, const std::string& 
 TEST(ConvertDamagedSource, StopsAtTheDamagedRowWithTheRowsBeforeItStored) {
   TConversionFolder folder("harbour light");
   BuildFixture(folder.source(), "cvstrac-project.sql");
-  BuildFixture(folder.target(), "trac-1.6.sql");
+  BuildTracFixture(folder.target(), "1.6");
   // Enough changes for many pages; the table is rebuilt so that its pages
   // follow one another in the file.
   ExecSql(folder.source(),

@@ -102,10 +102,18 @@ TRuns DryThenReal(const TProject& dryProject, const TProject& realProject,
 const char* const kSample = "cvstrac/sample.db";
 
 // Our own project and Trac databases, built once from the repository's SQL.
-std::string OwnFixture(const std::string& sqlFixture) {
+TTempDir& BuiltFixtures() {
   static TTempDir built;
-  const std::string path = built.File(sqlFixture + ".db");
-  if (!fs::exists(path)) BuildFixture(path, sqlFixture);
+  return built;
+}
+std::string OwnProject() {
+  const std::string path = BuiltFixtures().File("cvstrac-project.db");
+  if (!fs::exists(path)) BuildFixture(path, "cvstrac-project.sql");
+  return path;
+}
+std::string OwnTrac(const std::string& line) {
+  const std::string path = BuiltFixtures().File("trac-" + line + ".db");
+  if (!fs::exists(path)) BuildTracFixture(path, line);
   return path;
 }
 
@@ -118,8 +126,8 @@ TEST(ConvertDryRun, SampleRunLeavesEverythingAndLogsAsTheRealRun) {
     std::string source, target;
     bool realSample;
   };
-  std::vector<TCase> cases{{OwnFixture("cvstrac-project.sql"), OwnFixture("trac-0.11.sql"), false},
-                           {OwnFixture("cvstrac-project.sql"), OwnFixture("trac-1.6.sql"), false}};
+  std::vector<TCase> cases{{OwnProject(), OwnTrac("0.11"), false},
+                           {OwnProject(), OwnTrac("1.6"), false}};
   if (HaveSharedFixtures()) {
     for (const char* target : {"trac/trac-0.11-init.db", "trac/trac-1.6-init.db"}) {
       cases.push_back({SharedFixture(kSample), SharedFixture(target), true});
@@ -153,7 +161,7 @@ TEST(ConvertDryRun, SampleRunLeavesEverythingAndLogsAsTheRealRun) {
 // Without --password-file a dry run asks for nothing and reads nothing; a
 // named file it cannot read is refused as in the real run.
 TEST(ConvertDryRun, NeedsNoPasswordButRefusesAnUnreadablePasswordFile) {
-  const TProject project(OwnFixture("cvstrac-project.sql"), OwnFixture("trac-0.11.sql"));
+  const TProject project(OwnProject(), OwnTrac("0.11"));
   TTempDir temporary;
   const TFolderState before = StateOf(project.path());
 
@@ -177,8 +185,8 @@ TEST(ConvertDryRun, NeedsNoPasswordButRefusesAnUnreadablePasswordFile) {
 // A target the real run would stop in: the dry run stops at the same place,
 // with the same log and message, exits 1, says where, and changes nothing.
 TEST(ConvertDryRun, RunThatWouldStopExitsOneWithTheSameMessage) {
-  const TProject dry(OwnFixture("cvstrac-project.sql"), OwnFixture("trac-0.11.sql"));
-  const TProject real(OwnFixture("cvstrac-project.sql"), OwnFixture("trac-0.11.sql"));
+  const TProject dry(OwnProject(), OwnTrac("0.11"));
+  const TProject real(OwnProject(), OwnTrac("0.11"));
   for (const TProject* project : {&dry, &real}) {
     ExecSql(project->File("trac.db"), "DROP TABLE milestone;");
   }
@@ -214,7 +222,7 @@ TEST(ConvertDryRun, MissingDefaultFilesStopAsInTheRealRunAndAreNotCreated) {
   EXPECT_FALSE(tracport.Has("devel.db"));
   EXPECT_FALSE(tracport.Has("trac.db"));
 
-  CopyFile(OwnFixture("cvstrac-project.sql"), tracport.File("devel.db"));
+  CopyFile(OwnProject(), tracport.File("devel.db"));
   const TProcessResult dry = run({"--dry-run"});
   EXPECT_FALSE(tracport.Has("trac.db"));
   const TProcessResult real = run({});

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/side_files.h"
 #include "tests/cli/tracport_copy.h"
 #include "tests/support/test_support.h"
 
@@ -25,12 +26,12 @@ const char* const kNoPassword =
     "tracport: no initial password for the converted accounts: give it with --password-file "
     "FILE, at the prompt or on standard input; nothing was changed\n";
 
-// A copy of the executable with the sample project beside it (devel.db, a
+// A copy of the executable with our own project beside it (devel.db, a
 // fresh Trac 0.11 trac.db) and the password in "pw".
-struct TSampleRun {
-  TSampleRun() {
-    CopyFile(SharedFixture("cvstrac/sample.db"), tracport.File("devel.db"));
-    CopyFile(SharedFixture("trac/trac-0.11-init.db"), tracport.File("trac.db"));
+struct TProjectRun {
+  TProjectRun() {
+    BuildFixture(tracport.File("devel.db"), "cvstrac-project.sql");
+    BuildTracFixture(tracport.File("trac.db"), "0.11");
     WriteFile(tracport.File("pw"), "secret\n");
   }
   std::string File(const std::string& name) const { return tracport.File(name); }
@@ -54,14 +55,14 @@ struct TSampleRun {
   TTracportCopy tracport;
 };
 
-void ExpectIntact(const TSampleRun& run) {
+void ExpectIntact(const TProjectRun& run) {
   EXPECT_EQ(run.Target("PRAGMA integrity_check;"), (TRows{{"ok"}}));
 }
 
 // A refused run: the target is byte for byte what it was, and no side file
 // or other name has appeared.
 struct TUnchanged {
-  explicit TUnchanged(const TSampleRun& run)
+  explicit TUnchanged(const TProjectRun& run)
       : run_(run), target_(ReadFile(run.File("trac.db"))), entries_(run.Entries()) {}
   void Expect() const {
     EXPECT_EQ(ReadFile(run_.File("trac.db")), target_) << "the target changed";
@@ -69,7 +70,7 @@ struct TUnchanged {
   }
 
  private:
-  const TSampleRun& run_;
+  const TProjectRun& run_;
   std::string target_;
   std::vector<std::string> entries_;
 };
@@ -80,10 +81,9 @@ struct TUnchanged {
 // should: refused before the target changes. "{dir}" in a message stands for
 // the folder of the run.
 TEST(FaultMatrix, BadFiles) {
-  SKIP_WITHOUT_SHARED_FIXTURES();
   struct TCase {
     const char* name;
-    std::function<void(TSampleRun&)> prepare;
+    std::function<void(TProjectRun&)> prepare;
     std::vector<std::string> args;  // after "convert"
     std::string standardInput;      // a file of the run's folder or a device
     int exitCode;
@@ -91,36 +91,37 @@ TEST(FaultMatrix, BadFiles) {
   };
   const std::vector<TCase> cases{
       {"source and target the same file",
-       [](TSampleRun&) {},
+       [](TProjectRun&) {},
        {"--password-file", "pw", "--source", "trac.db", "--target", "trac.db"},
        "",
        2,
        "tracport: Source \"trac.db\" and target \"trac.db\" are the same file; nothing was "
        "opened\n"},
       {"source a link to the target",
-       [](TSampleRun& run) { fs::create_symlink("trac.db", run.File("alias.db")); },
+       [](TProjectRun& run) { fs::create_symlink("trac.db", run.File("alias.db")); },
        {"--password-file", "pw", "--source", "alias.db", "--target", "trac.db"},
        "",
        2,
        "tracport: Source \"alias.db\" and target \"trac.db\" are the same file; nothing was "
        "opened\n"},
       {"source a hard link to the default target",
-       [](TSampleRun& run) { fs::create_hard_link(run.File("trac.db"), run.File("twin.db")); },
+       [](TProjectRun& run) { fs::create_hard_link(run.File("trac.db"), run.File("twin.db")); },
        {"--password-file", "pw", "--source", "twin.db"},
        "",
        2,
        "tracport: Source \"twin.db\" and target \"{dir}/trac.db\" are the same file; nothing "
        "was opened\n"},
       {"empty source",
-       [](TSampleRun& run) { WriteFile(run.File("devel.db"), ""); },
+       [](TProjectRun& run) { WriteFile(run.File("devel.db"), ""); },
        {"--password-file", "pw"},
        "",
        1,
        "Tables that the conversion needs are missing (source: config, enums, user, ticket, "
        "tktchng, chng, wiki); nothing was changed.\n"},
       {"a Trac database as the source",
-       [](TSampleRun& run) {
-         CopyFile(SharedFixture("trac/trac-0.11-init.db"), run.File("devel.db"));
+       [](TProjectRun& run) {
+         fs::remove(run.File("devel.db"));
+         BuildTracFixture(run.File("devel.db"), "0.11");
        },
        {"--password-file", "pw"},
        "",
@@ -128,47 +129,47 @@ TEST(FaultMatrix, BadFiles) {
        "Tables that the conversion needs are missing (source: config, enums, user, tktchng, "
        "chng); nothing was changed.\n"},
       {"text as the source",
-       [](TSampleRun& run) { WriteFile(run.File("devel.db"), std::string(4096, 'x')); },
+       [](TProjectRun& run) { WriteFile(run.File("devel.db"), std::string(4096, 'x')); },
        {"--password-file", "pw"},
        "",
        1,
        "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database.\n"},
       {"the device /dev/zero as the password file",
-       [](TSampleRun&) {},
+       [](TProjectRun&) {},
        {"--password-file", "/dev/zero"},
        "",
        2,
        "tracport: the password file \"/dev/zero\" is a device, not a regular file or a pipe; "
        "nothing was changed\n"},
       {"a folder as the password file",
-       [](TSampleRun& run) { fs::create_directory(run.File("pwdir")); },
+       [](TProjectRun& run) { fs::create_directory(run.File("pwdir")); },
        {"--password-file", "pwdir"},
        "",
        2,
        "tracport: the password file \"pwdir\" is a folder, not a regular file or a pipe; "
        "nothing was changed\n"},
       {"a named pipe that nobody writes to as the password file",
-       [](TSampleRun& run) { ASSERT_EQ(mkfifo(run.File("pwpipe").c_str(), 0600), 0); },
+       [](TProjectRun& run) { ASSERT_EQ(mkfifo(run.File("pwpipe").c_str(), 0600), 0); },
        {"--password-file", "pwpipe"},
        "",
        2,
        kNoPassword},
       {"a password file whose first line is longer than 4096 bytes",
-       [](TSampleRun& run) { WriteFile(run.File("pw"), std::string(4097, 's') + "\n"); },
+       [](TProjectRun& run) { WriteFile(run.File("pw"), std::string(4097, 's') + "\n"); },
        {"--password-file", "pw"},
        "",
        2,
        "tracport: the first line of the password file \"pw\" is longer than 4096 bytes, which "
        "is no password; nothing was changed\n"},
       {"/dev/zero as standard input",
-       [](TSampleRun&) {},
+       [](TProjectRun&) {},
        {},
        "/dev/zero",
        2,
        "tracport: standard input is a device, not a regular file or a pipe: give the initial "
        "password with --password-file FILE; nothing was changed\n"},
       {"standard input without a line end for 5000 bytes",
-       [](TSampleRun& run) { WriteFile(run.File("long"), std::string(5000, 's')); },
+       [](TProjectRun& run) { WriteFile(run.File("long"), std::string(5000, 's')); },
        {},
        "long",
        2,
@@ -177,7 +178,7 @@ TEST(FaultMatrix, BadFiles) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TSampleRun run;
+    TProjectRun run;
     c.prepare(run);
     const TUnchanged unchanged(run);
     TChildSetup setup;
@@ -203,8 +204,7 @@ TEST(FaultMatrix, BadFiles) {
 // A source that the user may not reach is named as such, not as missing.
 // Root reaches everything, so the run drops its rights for this.
 TEST(FaultMatrix, SourceInAFolderWithoutTheRightToEnterIt) {
-  SKIP_WITHOUT_SHARED_FIXTURES();
-  TSampleRun run;
+  TProjectRun run;
   fs::create_directory(run.File("locked"));
   fs::rename(run.File("devel.db"), run.File("locked/devel.db"));
   for (const char* name : {"", "tracport", "pw", "trac.db"}) {
@@ -227,7 +227,6 @@ TEST(FaultMatrix, SourceInAFolderWithoutTheRightToEnterIt) {
 // to nowhere), folders, pipes, a second name of another file. Each is
 // refused before the target changes; nothing is written through it.
 TEST(FaultMatrix, PlantedSideFileNames) {
-  SKIP_WITHOUT_SHARED_FIXTURES();
   struct TCase {
     const char* name;
     std::function<void(const std::string& victim, const std::string& planted)> plant;
@@ -258,10 +257,11 @@ TEST(FaultMatrix, PlantedSideFileNames) {
        },
        "has 2 hard links, so another name shares its content"},
   };
-  for (const char* sideFile : {"passwd", "Trac.ini.custom", "trac-admin.commands"}) {
+  for (const TSideFileKind& side : kSideFiles) {
+    const std::string sideFile = side.name;
     for (const TCase& c : cases) {
-      SCOPED_TRACE(std::string(sideFile) + ": " + c.name);
-      TSampleRun run;
+      SCOPED_TRACE(sideFile + ": " + c.name);
+      TProjectRun run;
       const std::string victim = run.File("victim");
       WriteFile(victim, "precious\n");
       ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
@@ -271,8 +271,8 @@ TEST(FaultMatrix, PlantedSideFileNames) {
       const TProcessResult result = run.Convert();
       EXPECT_EQ(result.exitCode, 1);
       EXPECT_EQ(result.out, "");
-      EXPECT_EQ(result.err, "Side file \"" + std::string(sideFile) + "\" " + c.kind +
-                                ": remove it or run elsewhere.\n");
+      EXPECT_EQ(result.err,
+                "Side file \"" + sideFile + "\" " + c.kind + ": remove it or run elsewhere.\n");
       unchanged.Expect();
       EXPECT_EQ(ReadFile(victim), "precious\n");
       struct stat status {};
@@ -284,10 +284,9 @@ TEST(FaultMatrix, PlantedSideFileNames) {
 
 // Ids that would merge two accounts or write fields of their choosing into
 // "passwd": the run stops before anything of that user is written; the
-// sample's own six users before it are converted. A zero byte is found
+// project's own five users before it are converted. A zero byte is found
 // before any user.
 TEST(FaultMatrix, CollidingAccounts) {
-  SKIP_WITHOUT_SHARED_FIXTURES();
   struct TCase {
     const char* name;
     std::string ids;  // extra rows of the source's user table
@@ -301,16 +300,16 @@ TEST(FaultMatrix, CollidingAccounts) {
        0},
       {"legacy bytes that read as another row's id",
        "('J\xC3\xB6rg'), ('J' || CAST(X'F6' AS TEXT) || 'rg')",
-       "User row 8, id \"J\xC3\xB6rg\", reads as the same account as user row 7.\n", 7},
+       "User row 7, id \"J\xC3\xB6rg\", reads as the same account as user row 6.\n", 6},
       {"colon", "('evil:trac:0000')",
-       "User row 7, id \"evil:trac:0000\", holds a colon, which separates the fields of passwd.\n",
-       6},
+       "User row 6, id \"evil:trac:0000\", holds a colon, which separates the fields of passwd.\n",
+       5},
       {"escape sequence", "('x' || char(27) || ']0;owned' || char(7))",
-       "User row 7, id \"x\\x1b]0;owned\\x07\", holds a control character.\n", 6},
+       "User row 6, id \"x\\x1b]0;owned\\x07\", holds a control character.\n", 5},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TSampleRun run;
+    TProjectRun run;
     ExecSql(run.File("devel.db"), "INSERT INTO user (id) VALUES " + c.ids + ";");
     WriteFile(run.File("passwd"), "old:trac:0000\n");
 
@@ -337,10 +336,13 @@ TEST(FaultMatrix, CollidingAccounts) {
 // a valid database. Many changes at one moment all arrive, each at a time of
 // its own.
 TEST(FaultMatrix, Limits) {
-  SKIP_WITHOUT_SHARED_FIXTURES();
   {
     SCOPED_TRACE("file-size limit below the target's size");
-    TSampleRun run;
+    TProjectRun run;
+    // A wiki text that the target cannot take without growing.
+    ExecSql(run.File("devel.db"),
+            "INSERT INTO wiki VALUES ('Big', -1262900000, 0, 'ines', '', "
+            "hex(zeroblob(300000)));");
     const long long size = static_cast<long long>(fs::file_size(run.File("trac.db")));
     TChildSetup limited;
     limited.fileSizeLimit = size - 1;
@@ -358,7 +360,7 @@ TEST(FaultMatrix, Limits) {
   }
   {
     SCOPED_TRACE("log to a full device");
-    TSampleRun run;
+    TProjectRun run;
     const TUnchanged unchanged(run);
     TChildSetup fullDevice;
     fullDevice.standardOutput = "/dev/full";
@@ -370,7 +372,7 @@ TEST(FaultMatrix, Limits) {
   }
   {
     SCOPED_TRACE("five hundred changes of one field at one moment");
-    TSampleRun run;
+    TProjectRun run;
     ExecSql(run.File("devel.db"),
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
             "INSERT INTO tktchng (tn, user, chngtime, fieldid, oldval, newval) "
@@ -387,7 +389,6 @@ TEST(FaultMatrix, Limits) {
 // Locks held by another program fail the run at once, before the target
 // changes: the run does not wait and does not clear half of it.
 TEST(FaultMatrix, Locks) {
-  SKIP_WITHOUT_SHARED_FIXTURES();
   struct TCase {
     const char* name;
     const char* file;
@@ -400,7 +401,7 @@ TEST(FaultMatrix, Locks) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TSampleRun run;
+    TProjectRun run;
     const TUnchanged unchanged(run);
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(run.File(c.file).c_str(), &holder), SQLITE_OK);

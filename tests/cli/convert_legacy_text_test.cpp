@@ -59,7 +59,7 @@ class LegacyTextRun : public ::testing::Test {
  protected:
   void SetUp() override {
     ExecSql(dir.File("devel.db"), ReadFile(TestFixture("legacy-source.sql")));
-    BuildFixture(dir.File("trac.db"), "trac-0.11.sql");
+    BuildTracFixture(dir.File("trac.db"), "0.11");
     WriteFile(dir.File("password.txt"), std::string(kPassword) + "\r\n");
     result = RunTracport({"convert", "--source", dir.File("devel.db"), "--target",
                           dir.File("trac.db"), "--password-file", dir.File("password.txt")},
@@ -173,7 +173,7 @@ TEST_F(LegacyTextRun, ChangesInOneSecondKeptInOrder) {
 TEST(LegacyEncodingOption, ChoosesTheEncodingOfStrayBytes) {
   TTempDir dir;
   ExecSql(dir.File("devel.db"), ReadFile(TestFixture("legacy-source.sql")));
-  BuildFixture(dir.File("trac.db"), "trac-0.11.sql");
+  BuildTracFixture(dir.File("trac.db"), "0.11");
   WriteFile(dir.File("password.txt"), "pw\n");
   const TProcessResult result =
       RunTracport({"convert", "--source", dir.File("devel.db"), "--target", dir.File("trac.db"),

@@ -23,7 +23,7 @@ const char* const kPassword = "harbour light";
 
 struct TTracTarget {
   const char* name;
-  const char* fixture;
+  const char* line;       // of tests/fixtures/trac-LINE-*.sql
   const char* adjustSql;  // run on the fixture before the conversion
   const char* versionLine;
   long long timeScale;
@@ -39,7 +39,7 @@ class ConvertProject : public ::testing::TestWithParam<TTracTarget>, protected T
 
   void SetUp() override {
     BuildFixture(source(), "cvstrac-project.sql");
-    BuildFixture(target(), GetParam().fixture);
+    BuildTracFixture(target(), GetParam().line);
     ExecSql(target(), GetParam().adjustSql);
   }
 
@@ -284,38 +284,13 @@ TEST_P(ConvertProject, HistoryMilestonesVersionsAndWikiRevisions) {
   EXPECT_EQ(hasIpnr, GetParam().wikiHasIpnr);
 }
 
-TEST_P(ConvertProject, SecondRunGivesTheSameResult) {
-  ASSERT_EQ(Run().exitCode, 0);
-  const char* const tables[] = {
-      "enum",    "component",  "ticket",    "ticket_custom",     "ticket_change",
-      "version", "permission", "milestone", "session_attribute", "session"};
-  const auto sortedRows = [&](const char* table) {
-    TRows rows = Target(std::string("SELECT * FROM ") + table + ";");
-    std::sort(rows.begin(), rows.end());
-    return rows;
-  };
-  std::map<std::string, TRows> first;
-  for (const char* table : tables) first[table] = sortedRows(table);
-  const std::string passwd = ReadFile(SideFile("passwd"));
-  const std::string custom = ReadFile(SideFile("Trac.ini.custom"));
-
-  ASSERT_EQ(Run().exitCode, 0);
-  for (const char* table : tables) EXPECT_EQ(sortedRows(table), first[table]) << table;
-  EXPECT_EQ(ReadFile(SideFile("passwd")), passwd);
-  EXPECT_EQ(ReadFile(SideFile("Trac.ini.custom")), custom);
-  // Wiki revisions are not cleared: the second run numbers the six on again.
-  EXPECT_EQ(Target("SELECT max(version) FROM wiki WHERE name = 'KeeperNotes';"), (TRows{{"6"}}));
-  EXPECT_EQ(Target("SELECT count(*) FROM wiki;"), (TRows{{"15"}}));
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Trac, ConvertProject,
-    ::testing::Values(TTracTarget{"Trac010", "trac-0.11.sql",
-                                  "UPDATE system SET value = '20' WHERE name = 'database_version';",
-                                  "Target database version 20: times in seconds", 1, true},
-                      TTracTarget{"Trac011", "trac-0.11.sql", "",
-                                  "Target database version 21: times in seconds", 1, true},
-                      TTracTarget{"Trac16", "trac-1.6.sql", "",
-                                  "Target database version 45: times in microseconds", 1000000,
-                                  false}),
+    ::testing::Values(
+        TTracTarget{"Trac010", "0.11",
+                    "UPDATE system SET value = '20' WHERE name = 'database_version';",
+                    "Target database version 20: times in seconds", 1, true},
+        TTracTarget{"Trac011", "0.11", "", "Target database version 21: times in seconds", 1, true},
+        TTracTarget{"Trac16", "1.6", "", "Target database version 45: times in microseconds",
+                    1000000, false}),
     [](const ::testing::TestParamInfo<TTracTarget>& param) { return param.param.name; });

@@ -115,7 +115,7 @@ TEST(ConvertRefusal, NothingIsOpenedOrCreated) {
 // An existing target stays exactly as it was when the run is refused.
 TEST(ConvertRefusal, ExistingTargetIsLeftAlone) {
   TTracportCopy tracport;
-  BuildFixture(tracport.File("trac.db"), "trac-0.11.sql");
+  BuildTracFixture(tracport.File("trac.db"), "0.11");
   const std::string before = ReadFile(tracport.File("trac.db"));
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"convert", "--source", "missing.db", "--target", "trac.db"},
@@ -150,7 +150,7 @@ TEST(ConvertPassword, AcceptedFromFileOrStandardInput) {
     SCOPED_TRACE(c.name);
     TTempDir dir;
     WriteFile(dir.File("devel.db"), "this is no database, just text of some length\n");
-    BuildFixture(dir.File("trac.db"), "trac-0.11.sql");
+    BuildTracFixture(dir.File("trac.db"), "0.11");
     std::vector<std::string> args{"convert", "--source", dir.File("devel.db"), "--target",
                                   dir.File("trac.db")};
     if (!c.passwordFile.empty()) {
@@ -170,7 +170,7 @@ TEST(ConvertPassword, AcceptedFromFileOrStandardInput) {
 TEST(ConvertPassword, ReachesTheProgramWhenTheTestsHaveNoStandardInput) {
   TTempDir dir;
   WriteFile(dir.File("devel.db"), "this is no database, just text of some length\n");
-  BuildFixture(dir.File("trac.db"), "trac-0.11.sql");
+  BuildTracFixture(dir.File("trac.db"), "0.11");
   const int savedInput = dup(STDIN_FILENO);
   ASSERT_GE(savedInput, 0);
   close(STDIN_FILENO);

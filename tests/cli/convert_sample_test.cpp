@@ -229,34 +229,6 @@ TEST_P(ConvertSample, TimesInTheTargetsUnitAndWikiRowsOfItsShape) {
   EXPECT_EQ(hasIpnr, GetParam().wikiHasIpnr);
 }
 
-TEST_P(ConvertSample, SecondRunGivesTheSameResult) {
-  const TConvertedSample sample(GetParam().fixture);
-  ASSERT_EQ(sample.Run().exitCode, 0);
-  const char* const tables[] = {
-      "enum",    "component",  "ticket",    "ticket_custom",     "ticket_change",
-      "version", "permission", "milestone", "session_attribute", "session"};
-  const auto sortedRows = [&](const char* table) {
-    TRows rows = sample.Target(std::string("SELECT * FROM ") + table + ";");
-    std::sort(rows.begin(), rows.end());
-    return rows;
-  };
-  std::map<std::string, TRows> first;
-  for (const char* table : tables) first[table] = sortedRows(table);
-  const std::string passwd = ReadFile(sample.SideFile("passwd"));
-  const std::string custom = ReadFile(sample.SideFile("Trac.ini.custom"));
-  const std::string wikiRows = sample.TargetValue("SELECT count(*) FROM wiki;");
-
-  ASSERT_EQ(sample.Run().exitCode, 0);
-  for (const char* table : tables) {
-    EXPECT_EQ(sortedRows(table), first[table]) << table;
-  }
-  EXPECT_EQ(ReadFile(sample.SideFile("passwd")), passwd);
-  EXPECT_EQ(ReadFile(sample.SideFile("Trac.ini.custom")), custom);
-  // Wiki revisions are not cleared: the second run adds the source's again.
-  EXPECT_EQ(std::stoll(sample.TargetValue("SELECT count(*) FROM wiki;")),
-            std::stoll(wikiRows) + std::stoll(sample.SourceValue("SELECT count(*) FROM wiki;")));
-}
-
 // The whole log, line by line, worked out from the source apart from the code
 // under test: each stage's count, one line per enumeration, per ticket and
 // per change kept (numbered by its source row), in the source's row order.

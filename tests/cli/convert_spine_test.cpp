@@ -84,7 +84,7 @@ TEST(ConvertSpine, EmptySourceAndNoDefaultTarget) {
 TEST(ConvertSpine, TargetWithoutMilestoneIsNotCleared) {
   TTempDir dir;
   BuildFixture(dir.File("devel.db"), "cvstrac-project.sql");
-  BuildFixture(dir.File("trac.db"), "trac-0.11.sql");
+  BuildTracFixture(dir.File("trac.db"), "0.11");
   ExecSql(dir.File("trac.db"),
           "DROP TABLE milestone;"
           "ALTER TABLE ticket_change RENAME TO moved;"

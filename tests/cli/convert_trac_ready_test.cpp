@@ -42,14 +42,6 @@ const char* const kExampleAdditions = R"sql(
   INSERT INTO chng VALUES (8, 4102444800, '', 2, 'marta', '', 'Harbour trial 2' || char(10));
 )sql";
 
-// The tables a whole run needs beyond those the stages write.
-const char* const kNewTargetExtras = R"sql(
-  CREATE TABLE revision (repos integer, rev text, time integer, author text, message text,
-                         UNIQUE (repos, rev));
-  CREATE TABLE node_change (id integer PRIMARY KEY, repos integer, rev text, path text,
-                            node_type text, change_type text, base_path text, base_rev text);
-)sql";
-
 struct TTarget {
   const char* name;
   long long timeScale;
@@ -66,7 +58,7 @@ class TConvertedExample {
     if (std::string(target.name) == "Trac011") {
       ExecSql(this->target(), ReadFile(std::string(TRACPORT_EXAMPLE_DIR) + "/trac.sql"));
     } else {
-      ExecSql(this->target(), ReadFile(TestFixture("stages_trac_new.sql")) + kNewTargetExtras);
+      BuildFixture(this->target(), "trac-1.6-schema.sql");
     }
     WriteFile(dir_.File("password.txt"), std::string(kPassword) + "\n");
     result = RunTracport({"convert", "--source", source(), "--target", this->target(),

@@ -61,7 +61,7 @@ TEST(TestCommand, KindsOfTheFirstFiveColumnsOfTheFirstRow) {
            "CREATE TABLE ticket (a, b, c, d, e);"
            "INSERT INTO ticket VALUES (1, 1.5, 'x', x'01', NULL);",
            "", 0, "1 2 3 4 0\n", ""},
-          {"a ticket table without rows", "", "trac-0.11.sql", 0,
+          {"a ticket table without rows", "", "trac-0.11-schema.sql", 0,
            "Ticket output table has no rows: no column kinds to show\n", ""},
           {"fewer than five columns",
            "CREATE TABLE Ticket (id INTEGER, summary TEXT, time INTEGER);"
@@ -112,7 +112,7 @@ TEST(Md5TestCommand, TwoEqualDigestsAndNoDatabase) {
 // empty by opening, as the window does it.
 TEST(DiagnosticDefaults, DatabasesBesideTheExecutable) {
   TTracportCopy tracport;
-  BuildFixture(tracport.File("trac.db"), "trac-0.11.sql");
+  BuildTracFixture(tracport.File("trac.db"), "0.11");
   ExecSql(tracport.File("trac.db"), "INSERT INTO ticket (id, time) VALUES (7, 100);");
   TTempDir elsewhere;
   BuildFixture(elsewhere.File("devel.db"), "cvstrac-project.sql");

@@ -115,7 +115,7 @@ const char* const kRepeat = "Repeat the initial password: ";
 // opening it, which shows the password was accepted.
 std::vector<std::string> ConvertArgs(const TTempDir& dir) {
   WriteFile(dir.File("devel.db"), "this is no database, just text of some length\n");
-  BuildFixture(dir.File("trac.db"), "trac-0.11.sql");
+  BuildTracFixture(dir.File("trac.db"), "0.11");
   return {"convert", "--source", dir.File("devel.db"), "--target", dir.File("trac.db")};
 }
 
@@ -212,7 +212,7 @@ TEST(TerminalPassword, StoppedAndContinuedAtThePromptStillDoesNotEcho) {
 TEST(TerminalOutput, ControlBytesAreShownEscaped) {
   TTempDir dir;
   BuildFixture(dir.File("devel.db"), "cvstrac-project.sql");
-  BuildFixture(dir.File("trac.db"), "trac-0.11.sql");
+  BuildTracFixture(dir.File("trac.db"), "0.11");
   ExecSql(dir.File("devel.db"),
           "INSERT INTO tktchng VALUES (1, 'x' || char(27) || ']0;owned' || char(7), 1200000000, "
           "'status', 'new', 'open');");

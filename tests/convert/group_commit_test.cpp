@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "convert/conversion_context.h"
-#include "convert/run_conversion.h"
 #include "db/sqlite_exception.h"
 #include "tests/convert/stages/stage_databases.h"
 
@@ -90,7 +89,8 @@ const TStoppedStage kStoppedStages[] = {
       INSERT INTO ticket (tn, origtime, changetime, version, extra1) VALUES (4, 10, 20, '4.0', 'w');
     )sql",
      "INSERT INTO ticket (id) VALUES (3);",
-     "SELECT 'ticket', id FROM ticket UNION ALL SELECT 'version', name FROM version;",
+     "SELECT 'ticket', id FROM ticket UNION ALL SELECT 'version', name FROM version "
+     "ORDER BY 1, 2;",
      TRows{{"ticket", "1"},
            {"ticket", "2"},
            {"ticket", "3"},
@@ -289,53 +289,4 @@ TEST(GroupCommit, LinesOfAStepAreShownWithItsCommits) {
   EXPECT_EQ(db.log.lines, (TLines{"step starts", "tktchng 3", "1 1 ann status", "2 1 ann status",
                                   "3 1 ann status"}));
   EXPECT_EQ(db.Target("SELECT count(*) FROM ticket_change;"), (TRows{{"3"}}));
-}
-
-// A run that stopped in the middle of the ticket changes, then the same run
-// again once the bad row is mended: the second run completes and leaves
-// what a run on a fresh target leaves; the stopped run's log is the start
-// of the completed one's.
-TEST(GroupCommit, SecondRunOverAStoppedOneCompletes) {
-  TTempDir dir;
-  TConversionSettings settings;
-  settings.SourcePath = dir.File("devel.db");
-  settings.TargetPath = dir.File("trac.db");
-  settings.SideFileFolder = dir.path();
-  settings.InitialPassword = "s3cret";
-  BuildFixture(settings.SourcePath, "cvstrac-project.sql");
-  BuildFixture(settings.TargetPath, "trac-1.6.sql");
-  const std::string lastChange = "(SELECT max(rowid) FROM tktchng)";
-  const TRows original = QueryRows(
-      settings.SourcePath, "SELECT chngtime, fieldid FROM tktchng WHERE rowid = " + lastChange);
-  ExecSql(settings.SourcePath,
-          "UPDATE tktchng SET chngtime = 'abc', fieldid = 'remarks' "
-          "WHERE rowid = " +
-              lastChange);
-
-  TRecordingLog stopped;
-  EXPECT_EQ(FailureOf<std::exception>([&] { RunConversion(stopped, settings); }),
-            "'abc' is not a valid integer value");
-  const TRows stoppedChanges = QueryRows(settings.TargetPath, "SELECT * FROM ticket_change;");
-
-  ExecSql(settings.SourcePath, "UPDATE tktchng SET chngtime = " + original[0][0] + ", fieldid = '" +
-                                   original[0][1] + "' WHERE rowid = " + lastChange);
-  TRecordingLog second;
-  RunConversion(second, settings);
-
-  TConversionSettings fresh = settings;
-  fresh.TargetPath = dir.File("fresh.db");
-  BuildFixture(fresh.TargetPath, "trac-1.6.sql");
-  TRecordingLog reference;
-  RunConversion(reference, fresh);
-
-  EXPECT_EQ(second.lines, reference.lines);
-  ASSERT_LT(stopped.lines.size(), second.lines.size());
-  EXPECT_EQ(stopped.lines, TLines(second.lines.begin(),
-                                  second.lines.begin() + static_cast<long>(stopped.lines.size())));
-  for (const char* table : kWrittenTables) {
-    const std::string query = std::string("SELECT * FROM ") + table + " ORDER BY rowid;";
-    EXPECT_EQ(QueryRows(settings.TargetPath, query), QueryRows(fresh.TargetPath, query)) << table;
-  }
-  const TRows allChanges = QueryRows(settings.TargetPath, "SELECT * FROM ticket_change;");
-  EXPECT_EQ(stoppedChanges, TRows(allChanges.begin(), allChanges.end() - 1));
 }

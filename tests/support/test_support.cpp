@@ -65,6 +65,11 @@ void BuildFixture(const std::string& databasePath, const std::string& sqlFixture
   ExecSql(databasePath, ReadFile(TestFixture(sqlFixture)));
 }
 
+void BuildTracFixture(const std::string& databasePath, const std::string& line) {
+  BuildFixture(databasePath, "trac-" + line + "-schema.sql");
+  BuildFixture(databasePath, "trac-" + line + "-rows.sql");
+}
+
 void CopyFile(const std::string& from, const std::string& to) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
   fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);

@@ -53,10 +53,14 @@ std::string RealTrac();
 // Path of a file under tests/fixtures.
 std::string TestFixture(const std::string& relative);
 // Builds the database at `databasePath` from the SQL of tests/fixtures/NAME,
-// among them our own CVSTrac project "cvstrac-project.sql" and the Trac
-// databases "trac-0.11.sql" (old line, seconds) and "trac-1.6.sql" (current
-// line, microseconds).
+// such as our own CVSTrac project "cvstrac-project.sql".
 void BuildFixture(const std::string& databasePath, const std::string& sqlFixture);
+
+// A Trac database of one line as a new environment holds it: the line's
+// schema (tests/fixtures/trac-LINE-schema.sql), then its rows
+// (trac-LINE-rows.sql). The lines: "0.11" (old, seconds, wiki.ipnr) and
+// "1.6" (current, microseconds).
+void BuildTracFixture(const std::string& databasePath, const std::string& line);
 
 // Copies `from` to `to` and makes the copy writable.
 void CopyFile(const std::string& from, const std::string& to);

@@ -146,7 +146,7 @@ TEST_F(FormTest, ShowPrioritiesListsTheSourcesPriorities) {
 }
 
 TEST_F(FormTest, TestLogsTheKindsOfTheTargetsFirstTicket) {
-  BuildFixture(settings.TargetPath, "trac-1.6.sql");
+  BuildTracFixture(settings.TargetPath, "1.6");
   ExecSql(settings.TargetPath,
           "INSERT INTO ticket (id, type, time, changetime, summary) "
           "VALUES (1, 'defect', 1641000000000000, 1641000000000000, 'Pump hums');");
@@ -210,7 +210,7 @@ TEST_F(FormTest, AFailingConversionShowsEveryLineBeforeTheFailure) {
   direct.TargetPath = other.File("trac.db");
   direct.InitialPassword = "secret";
   BuildFixture(direct.SourcePath, "cvstrac-project.sql");
-  BuildFixture(direct.TargetPath, "trac-0.11.sql");
+  BuildTracFixture(direct.TargetPath, "0.11");
   ExecSql(direct.TargetPath, refuseWiki);
   TRecordingLog directLog;
   {

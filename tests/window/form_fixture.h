@@ -34,7 +34,7 @@ class FormTest : public ::testing::Test {
   // Our CVSTrac project and a Trac database of the 0.11 line.
   void BuildSampleDatabases() {
     BuildFixture(settings.SourcePath, "cvstrac-project.sql");
-    BuildFixture(settings.TargetPath, "trac-0.11.sql");
+    BuildTracFixture(settings.TargetPath, "0.11");
   }
 
   std::vector<std::string> LogLines() {

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   settings.SourcePath = dir.File("devel.db");
   settings.TargetPath = dir.File("trac.db");
   BuildFixture(settings.SourcePath, "cvstrac-project.sql");
-  BuildFixture(settings.TargetPath, "trac-0.11.sql");
+  BuildTracFixture(settings.TargetPath, "0.11");
   const std::string output =
       QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath().toStdString();
   if (chdir(dir.path().c_str()) != 0) return 1;

@@ -2,8 +2,8 @@
 
 namespace {
 
-const char* TargetFixtureName(TTracTarget target) {
-  return target == TTracTarget::Old ? "stages_trac_old.sql" : "stages_trac_new.sql";
+const char* TargetSchema(TTracTarget target) {
+  return target == TTracTarget::Old ? "trac-0.11-schema.sql" : "trac-1.6-schema.sql";
 }
 
 }  // namespace
@@ -14,7 +14,7 @@ TStageDatabases::TStageDatabases(TTracTarget target, const std::string& sourceSq
   settings_.TargetPath = dir_.File("trac.db");
   settings_.SideFileFolder = dir_.path();
   ExecSql(settings_.SourcePath, ReadFile(TestFixture("stages_cvstrac.sql")) + sourceSql);
-  ExecSql(settings_.TargetPath, ReadFile(TestFixture(TargetFixtureName(target))) + targetSql);
+  ExecSql(settings_.TargetPath, ReadFile(TestFixture(TargetSchema(target))) + targetSql);
   context_ =
       std::make_unique<TConversionContext>(log, settings_, options.runTime, options.batchLimits);
   context_->OpenDatabases();

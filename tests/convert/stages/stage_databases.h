@@ -28,7 +28,8 @@ struct TStageOptions {
 };
 
 // A source and a target database in a temporary folder, made from the small
-// schemas under tests/fixtures plus the rows a test adds, and a context opened
+// CVSTrac schema and the Trac line's schema under tests/fixtures, without
+// the rows of a new Trac environment, plus the rows a test adds, and a context opened
 // on them with the target's schema read, as the run has it when the stages
 // start. The side files go to the same folder. Everything goes with the
 // object.

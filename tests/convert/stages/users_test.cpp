@@ -83,9 +83,11 @@ TEST(ConvertUsers, AttributesSessionsPermissionsAndPasswd) {
 }
 
 TEST(ConvertUsers, TargetWithoutSessionTableGetsTheAttributesOnly) {
+  // The 0.11 schema with its session table dropped.
   TUserStage stage(TTracTarget::Old, R"sql(
     INSERT INTO user VALUES ('alice', 'Alice', 'a@example.com', 'x', '', '', '');
-  )sql");
+  )sql",
+                   "DROP TABLE session;");
 
   ConvertUsers(stage.db.context());
 
