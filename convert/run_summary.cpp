@@ -1,21 +1,13 @@
 #include "convert/run_summary.h"
 
-#include <algorithm>
+#include "convert/shown_line.h"
 
 namespace {
-
-// An item on one line of the report: a line break or other control
-// character in a name (a milestone's message) shows as a space.
-std::string OneLine(std::string item) {
-  std::replace_if(
-      item.begin(), item.end(), [](char c) { return static_cast<unsigned char>(c) < 32; }, ' ');
-  return item;
-}
 
 // "  what: N" and one indented line per item.
 std::string ListLines(const std::string& what, const std::vector<std::string>& items) {
   std::string text = "  " + what + ": " + std::to_string(items.size()) + "\n";
-  for (const std::string& item : items) text += "    " + OneLine(item) + "\n";
+  for (const std::string& item : items) text += "    " + ShownLine(item) + "\n";
   return text;
 }
 
@@ -38,6 +30,6 @@ std::string DryRunReport(const TRunSummary& summary, bool completed,
   text += ListLines("versions merged", summary.mergedVersions);
   text += ListLines("left out of trac-admin.commands", summary.leftOutOfCommands);
   if (completed) return text + "The conversion would complete.\n";
-  const std::string where = summary.stoppedAt.empty() ? "" : " " + summary.stoppedAt;
+  const std::string where = summary.stoppedAt.empty() ? "" : " " + ShownLine(summary.stoppedAt);
   return text + "The conversion would stop" + where + ", with the message above.\n";
 }

@@ -60,20 +60,3 @@ bool HasCharAboveSpace(std::string_view text) {
   }
   return false;
 }
-
-std::string EscapeControlBytes(std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string shown;
-  shown.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 32 && byte != '\t') || byte == 127) {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 15];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}

@@ -20,7 +20,3 @@ bool HasCharAboveSpace(std::string_view text);
 // becomes a space, then the blanks at both ends go (as Trim). A name with a
 // line break in it could not be reached through Trac's pages.
 std::string SingleLineName(std::string_view text);
-
-// `text` with every byte below 32 but tab, and DEL, written as \xHH, so that
-// bytes from the data cannot drive a terminal (retitle it, move the cursor).
-std::string EscapeControlBytes(std::string_view text);

@@ -17,6 +17,7 @@
 #include "convert/conversion_error.h"
 #include "convert/custom_field_names.h"
 #include "convert/numbers.h"
+#include "convert/shown_line.h"
 #include "convert/text_decoder.h"
 #include "convert/text_utils.h"
 #include "convert/trac_ini_value.h"
@@ -146,10 +147,11 @@ void CheckControlCharacters(std::string_view text) {
   Require(input.find(trimmed) != std::string::npos, "trimming only cuts the ends", text);
   Require(HasCharAboveSpace(text) == !trimmed.empty(), "blank texts trim to nothing", text);
 
-  const std::string escaped = EscapeControlBytes(text);
-  Require(std::none_of(escaped.begin(), escaped.end(),
-                       [](char c) { return (IsControl(c) && c != '\t') || c == 127; }),
-          "escaped text holds no control byte but tab", text);
+  const std::string shown = ShownLine(text);
+  Require(std::none_of(shown.begin(), shown.end(), [](char c) { return IsControl(c) || c == 127; }),
+          "a shown line holds no control byte", text);
+  Require(SingleLineName(shown) == Trim(shown), "a shown line holds no control character", text);
+  Require(ShownLine(shown) == shown, "showing a shown line changes nothing", text);
 }
 
 void CheckLabelRow(std::string_view text) {

@@ -1,17 +1,11 @@
 #include "app/console/console_log.h"
 
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 
 #include "convert/conversion_error.h"
+#include "convert/shown_line.h"
 #include "convert/side_file.h"
-#include "convert/text_utils.h"
-
-std::string ForStream(std::string_view text, std::FILE* stream) {
-  if (isatty(fileno(stream))) return EscapeControlBytes(text);
-  return std::string(text);
-}
 
 namespace {
 
@@ -22,15 +16,9 @@ namespace {
 
 }  // namespace
 
-TConsoleLog::TConsoleLog() : toTerminal_(isatty(STDOUT_FILENO) != 0) {}
-
 void TConsoleLog::Append(const std::string& line) {
-  if (toTerminal_) {
-    const std::string shown = EscapeControlBytes(line);
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
-  } else {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-  }
+  const std::string shown = ShownLine(line);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
   std::fputc('\n', stdout);
   // The stream writes when its buffer is full; a failure then shows here.
   if (std::ferror(stdout)) FailToWrite(errno);

@@ -16,10 +16,17 @@
 #include "convert/conversion_error.h"
 #include "convert/conversion_settings.h"
 #include "convert/run_conversion.h"
+#include "convert/shown_line.h"
 #include "convert/text_decoder.h"
 #include "diagnostics/diagnostics.h"
 
 namespace {
+
+// A message on standard error, on one line as ShownLine shows it.
+void PrintError(const std::string& message) {
+  const std::string shown = ShownLine(message) + "\n";
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
+}
 
 // The initial password of a dry run that is given none: its "passwd" goes
 // with the temporary folder.
@@ -91,7 +98,7 @@ int Convert(TLog& log, const TConversionSettings& settings) {
   } catch (const std::exception& failure) {
     if (!settings.DryRun) throw;
     log.Flush();
-    std::fprintf(stderr, "%s\n", DisplayMessage(failure.what()).c_str());
+    PrintError(DisplayMessage(failure.what()));
     completed = false;
   }
   if (settings.DryRun) {
@@ -127,13 +134,6 @@ int Execute(const std::string& command, const TConversionSettings& settings) {
   }
   log.Flush();
   return status;
-}
-
-// A message on standard error, whole (a zero byte from the data included),
-// escaped on a terminal.
-void PrintError(const std::string& message) {
-  const std::string shown = ForStream(message, stderr) + "\n";
-  std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
 }  // namespace

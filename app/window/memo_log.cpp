@@ -7,6 +7,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include "convert/shown_line.h"
+
 namespace {
 
 constexpr qint64 kPaintIntervalMs = 40;
@@ -28,7 +30,7 @@ void ScrollToEnd(QPlainTextEdit* memo) {
 
 void TMemoLog::Append(const std::string& line) {
   if (waitingLines_ > 0) waiting_ += waitingLines_ % kLinesPerParagraph == 0 ? "\n" : kLineBreak;
-  waiting_ += line;
+  waiting_ += ShownLine(line);
   ++waitingLines_;
   LetWindowPaint();
 }

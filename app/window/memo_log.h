@@ -7,8 +7,8 @@
 
 class QPlainTextEdit;
 
-// The log as the window shows it, each line a new last line of the memo,
-// scrolled into view. A command runs on the window's thread, so while lines
+// The log as the window shows it, each line a new last line of the memo as
+// ShownLine shows it, scrolled into view. A command runs on the window's thread, so while lines
 // arrive the window gets a chance to paint now and then (no oftener than every
 // few tens of milliseconds); user input waits until the command has ended.
 //

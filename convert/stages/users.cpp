@@ -4,6 +4,7 @@
 #include "convert/conversion_context.h"
 #include "convert/conversion_error.h"
 #include "convert/permissions.h"
+#include "convert/shown_line.h"
 #include "convert/side_file.h"
 #include "convert/side_files.h"
 #include "convert/stages/stages.h"
@@ -36,8 +37,9 @@ void InsertAttribute(TSQLiteDatabase& target, const std::string& sid, const char
                       {TBoundValue::Text(sid), TBoundValue::Text(name), TBoundValue::Text(value)});
 }
 
-// The id as a message shows it: control bytes written as \xHH.
-std::string Quoted(const std::string& id) { return "\"" + EscapeControlBytes(id) + "\""; }
+// The id as a message shows it. Escaped here already: a zero byte would end
+// the message's text.
+std::string Quoted(const std::string& id) { return "\"" + ShownLine(id) + "\""; }
 
 [[noreturn]] void RefuseId(int row, const std::string& id, const std::string& reason) {
   throw EConversionError("User row " + std::to_string(row) + ", id " + Quoted(id) + ", " + reason);

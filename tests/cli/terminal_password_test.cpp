@@ -208,7 +208,8 @@ TEST(TerminalPassword, StoppedAndContinuedAtThePromptStillDoesNotEcho) {
 }
 
 // Bytes from the data or the command line reach a terminal escaped, so they
-// cannot retitle it or move its cursor; a pipe or file gets them as they are.
+// cannot retitle it or move its cursor; a pipe or file gets them escaped
+// alike, so that a line break in the data cannot forge a line of the log.
 TEST(TerminalOutput, ControlBytesAreShownEscaped) {
   TTempDir dir;
   BuildFixture(dir.File("devel.db"), "cvstrac-project.sql");
@@ -231,7 +232,8 @@ TEST(TerminalOutput, ControlBytesAreShownEscaped) {
   }
   const TProcessResult piped = RunTracport(args, "", dir.path());
   EXPECT_EQ(piped.exitCode, 0) << piped.err;
-  EXPECT_NE(piped.out.find(raw), std::string::npos);
+  EXPECT_NE(piped.out.find(escaped), std::string::npos);
+  EXPECT_EQ(piped.out.find(raw), std::string::npos);
 
   TTerminalRun refused({"convert", "--source", "a\x1b[2Jb"}, dir.path());
   ASSERT_TRUE(refused.started());

@@ -209,7 +209,7 @@ TEST(ConvertUsers, IdsThatCannotStayApartStopTheRunBeforeTheirUser) {
   const TRows alice{{"alice"}};
   const std::vector<TCase> cases{
       {"line break", "('alice'), ('x' || char(10) || 'admin:trac:0123')",
-       "User row 2, id \"x\\x0aadmin:trac:0123\", holds a line break and cannot go into passwd",
+       "User row 2, id \"x\\nadmin:trac:0123\", holds a line break and cannot go into passwd",
        alice},
       {"colon", "('alice'), ('evil:trac:0000')",
        "User row 2, id \"evil:trac:0000\", holds a colon, which separates the fields of passwd",
