@@ -24,6 +24,10 @@ TEST(RunEventHandler, ShowsTheMessageOnceWithAPeriodAfterCodesAboveIt) {
       {"ends in a slash /", "ends in a slash /."},  // '/' comes after '.'
       {"", ""},
       {"Wert größer als erwartet: ü", "Wert größer als erwartet: ü."},
+      // A path or a value with controls shows escaped, on one line.
+      {"Failed to open database \"a\x1b]0;x\x07\nb\"",
+       "Failed to open database \"a\\x1b]0;x\\x07\\nb\""},
+      {"ends in a line feed\n", "ends in a line feed\\n."},
   };
   for (const auto& c : cases) {
     TRecordingDialogs dialogs;
