@@ -121,7 +121,8 @@ TTracMatch TTracLine::MatchAt(std::size_t pos, char32_t before) const {
   if ((end = Email(q)) != kNone) return escapable(end);
   if ((end = BracketedSchemeLink(q)) != kNone) return escapable(end);
   if (line_[pos] == '&' || line_[pos] == '<' || line_[pos] == '>') return {pos + 1, false};
-  if ((end = SchemeLink(q)) != kNone) return escapable(end);
+  std::size_t runEnd = 0;
+  if ((end = SchemeLink(q, runEnd)) != kNone) return {end, true, runEnd};
   if ((end = BracketLink(q)) != kNone) return escapable(end);
   if ((end = Anchor(q)) != kNone) return escapable(end);
   if ((end = Macro(q)) != kNone) return escapable(end);
@@ -476,7 +477,7 @@ std::size_t TTracLine::BracketedSchemeLink(std::size_t q) const {
   return close == kNone || close == scheme + 1 ? kNone : close + 1;
 }
 
-std::size_t TTracLine::SchemeLink(std::size_t q) const {
+std::size_t TTracLine::SchemeLink(std::size_t q, std::size_t& runEnd) const {
   const std::size_t scheme = SchemeEnd(q);
   if (scheme == kNone || scheme >= line_.size() || line_[scheme] != ':') return kNone;
   const std::size_t t = scheme + 1;
@@ -493,7 +494,8 @@ std::size_t TTracLine::SchemeLink(std::size_t q) const {
     return kNone;
   }
   const std::size_t middle = Next(t);
-  const std::size_t last = lastTargetChar_[targetEnd_[middle]];
+  runEnd = targetEnd_[middle];
+  const std::size_t last = lastTargetChar_[runEnd];
   return last != kNone && last >= middle ? Next(last) : middle;
 }
 

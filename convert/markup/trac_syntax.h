@@ -19,6 +19,10 @@ namespace markup {
 struct TTracMatch {
   std::size_t End = 0;     // one past the match; 0 when there is none
   bool Escapable = false;  // Trac shows "!" + the match as the match's text
+  // For a link whose target Trac ends at its last letter, digit, "/" or "="
+  // before a blank: where that run ends. Such a letter put anywhere before
+  // it would lengthen the match.
+  std::size_t RunEnd = 0;
   bool Found() const { return End != 0; }
 };
 
@@ -55,7 +59,7 @@ class TTracLine {
   std::size_t RevisionLink(std::size_t pos, char32_t before, bool ranges) const;
   std::size_t Email(std::size_t q) const;
   std::size_t BracketedSchemeLink(std::size_t q) const;
-  std::size_t SchemeLink(std::size_t q) const;
+  std::size_t SchemeLink(std::size_t q, std::size_t& runEnd) const;
   std::size_t BracketLink(std::size_t q) const;
   std::size_t Anchor(std::size_t q) const;
   std::size_t Macro(std::size_t q) const;

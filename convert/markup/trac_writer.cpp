@@ -1,5 +1,8 @@
 #include "convert/markup/trac_writer.h"
 
+#include <algorithm>
+#include <deque>
+
 #include "convert/markup/trac_syntax.h"
 #include "convert/markup/unicode_classes.h"
 
@@ -12,15 +15,23 @@ bool IsAsciiSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 bool IsSchemeChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '+' || c == '.' || c == '_';
 }
 
 // Whether `out` ends in "scheme:", after which a "!" would be read as the
-// start of a link's target.
-bool EndsWithSchemeColon(std::string_view out) {
-  return out.size() >= 2 && out.back() == ':' && IsSchemeChar(out[out.size() - 2]);
+// start of a link's target: a letter and the scheme characters after it, at
+// or after `plainFrom`, where Trac may start a link.
+bool SchemeEndsAt(std::string_view out, std::size_t plainFrom) {
+  if (out.empty() || out.back() != ':') return false;
+  bool letter = false;
+  for (std::size_t i = out.size() - 1; i > plainFrom && IsSchemeChar(out[i - 1]); --i) {
+    letter = letter || IsAsciiLetter(out[i - 1]);
+  }
+  return letter;
 }
 
 std::string Wrapped(std::string_view character) {
@@ -98,6 +109,145 @@ bool EndsOrOpensCodeBlock(std::string_view line) {
   const std::string_view rest = TrimTracSpace(stripped.substr(3));
   return rest.empty() || rest.substr(0, 2) == "#!";
 }
+
+// Plain "[" characters of a line being escaped, and whether Trac could pair
+// one with a macro the escaping inserts. Escaping decides on the line as
+// assembled (the raw line); a "[" that matches nothing there may still open
+// a bracket that the "]" of an inserted "[[comment()]]" or "[[span(c)]]"
+// would close: "[[" reaches the first "]]" after it, any other bracketed
+// link the first "]" (after a quoted target, which may hold one). Such a
+// "[" is written as a one-character span itself before the macro goes in.
+// Everything is decided in raw positions, once per "[": linear in the line.
+class TBracketGuard {
+ public:
+  explicit TBracketGuard(std::string_view raw) : raw_(raw) {}
+
+  // The plain "[" at raw position `pos` was written at `outPos`.
+  void Plain(std::size_t pos, std::size_t outPos) {
+    if (lastPlain_ + 1 == pos) doubles_.push_back({pos - 1, lastPlainOut_});
+    lastPlain_ = pos;
+    lastPlainOut_ = outPos;
+    singles_.push_back({pos, outPos});
+    const std::size_t quote = QuotedTargetStart(pos + 1);
+    if (quote != kNoPos) {
+      const std::size_t close = raw_.find(raw_[quote], quote + 1);
+      if (close != std::string_view::npos && close > quote + 1) {
+        (raw_[quote] == '\'' ? apostrophes_ : quotes_).push_back({close, outPos});
+      }
+    }
+  }
+
+  // A macro goes in just before raw position `pos`: the plain "[" that it
+  // could close are marked to be written as spans.
+  void BeforeMacro(std::size_t pos) {
+    for (; scanned_ < pos; ++scanned_) {
+      if (raw_[scanned_] != ']') continue;
+      if (scanned_ > 0 && raw_[scanned_ - 1] == ']') lastDoubleClose_ = scanned_ - 1;
+      lastClose_ = scanned_;
+    }
+    // A "]" (or "]]") at or after `from` and before `pos` settles a bracket.
+    const auto settled = [](std::size_t last, std::size_t from) {
+      return last != kNoPos && last >= from;
+    };
+    for (const TOpen& open : singles_) {
+      if (!settled(lastClose_, open.Pos + 1)) broken_.push_back(open.OutPos);
+    }
+    singles_.clear();
+    for (const TOpen& open : doubles_) {
+      if (!settled(lastDoubleClose_, open.Pos + 2)) broken_.push_back(open.OutPos);
+    }
+    doubles_.clear();
+    for (std::deque<TOpen>* pending : {&apostrophes_, &quotes_}) {
+      while (!pending->empty() && pending->front().Pos < pos) {
+        if (!settled(lastClose_, pending->front().Pos + 1)) {
+          broken_.push_back(pending->front().OutPos);
+        }
+        pending->pop_front();
+      }
+    }
+    lastPlain_ = kNoPos - 1;
+  }
+
+  // `out` with every marked "[" written as a span, and the "!" just before
+  // it too, which would escape the span.
+  std::string Apply(std::string out) {
+    if (broken_.empty()) return out;
+    std::sort(broken_.begin(), broken_.end());
+    broken_.erase(std::unique(broken_.begin(), broken_.end()), broken_.end());
+    std::string fixed;
+    fixed.reserve(out.size() + broken_.size() * 12);
+    std::size_t from = 0;
+    for (const std::size_t at : broken_) {
+      std::size_t bangs = at;
+      while (bangs > from && out[bangs - 1] == '!') --bangs;
+      fixed.append(out, from, bangs - from);
+      for (; bangs < at; ++bangs) fixed += Wrapped("!");
+      fixed += Wrapped("[");
+      from = at + 1;
+    }
+    fixed.append(out, from, std::string::npos);
+    return fixed;
+  }
+
+ private:
+  static constexpr std::size_t kNoPos = std::string_view::npos;
+  struct TOpen {
+    std::size_t Pos;  // raw position of the "[" (of the closing quote for quoted targets)
+    std::size_t OutPos;
+  };
+
+  // Where a quoted target starts after a "[": at once (["page"]), after a
+  // scheme ([wiki:'page']) or after two ([trac:wiki:'page']).
+  std::size_t QuotedTargetStart(std::size_t at) const {
+    for (int schemes = 0; schemes < 3; ++schemes) {
+      if (at >= raw_.size()) return kNoPos;
+      if (raw_[at] == '\'' || raw_[at] == '"') return at;
+      if (schemes == 2 || !IsAsciiLetter(raw_[at])) return kNoPos;
+      std::size_t end = at + 1;
+      while (end < raw_.size() && IsSchemeChar(raw_[end])) ++end;
+      if (end >= raw_.size() || raw_[end] != ':') return kNoPos;
+      at = end + 1;
+    }
+    return kNoPos;
+  }
+
+  std::string_view raw_;
+  std::vector<TOpen> singles_;              // plain "[" since the last macro
+  std::vector<TOpen> doubles_;              // plain "[[" since the last macro
+  std::deque<TOpen> apostrophes_, quotes_;  // by the position of their closing quote
+  std::vector<std::size_t> broken_;
+  std::size_t lastPlain_ = kNoPos - 1;
+  std::size_t lastPlainOut_ = 0;
+  std::size_t scanned_ = 0;
+  std::size_t lastClose_ = kNoPos;        // the last "]" before the scanned position
+  std::size_t lastDoubleClose_ = kNoPos;  // the start of the last "]]" before it
+};
+
+// Whether a link of scheme:target escaped with "!" could be lengthened by a
+// macro the escaping puts in later: its target runs on without a blank over
+// characters Trac does not end it at, and among them is one that may get a
+// macro before it ("[", "{", "`"). Successive links have runs that do not
+// overlap, so the line is read once.
+class TRunCheck {
+ public:
+  explicit TRunCheck(std::string_view raw) : raw_(raw) {}
+
+  bool MeetsMacro(const TTracMatch& match) {
+    if (match.RunEnd <= match.End) return false;
+    if (match.End != from_ || match.RunEnd != to_) {
+      from_ = match.End;
+      to_ = match.RunEnd;
+      meets_ = raw_.substr(from_, to_ - from_).find_first_of("[{`") != std::string_view::npos;
+    }
+    return meets_;
+  }
+
+ private:
+  std::string_view raw_;
+  std::size_t from_ = 0;
+  std::size_t to_ = 0;
+  bool meets_ = false;
+};
 
 }  // namespace
 
@@ -474,19 +624,26 @@ std::string TTracWriter::EscapeLine(const std::vector<TSegment>& input) {
     literal.push_back(segment.Literal);
   }
   const TTracLine line(raw);
+  TBracketGuard guard(raw);
+  TRunCheck runs(raw);
   std::string out;
   out.reserve(raw.size() + raw.size() / 8 + 16);
+  // Where Trac's scan of `out` may start a match anew: after the last piece
+  // it reads as a whole (markup, an escaped match, a macro).
+  std::size_t plainFrom = 0;
   std::size_t segment = 0;
   for (std::size_t pos = 0; pos < raw.size();) {
     while (ends[segment] <= pos) ++segment;
     if (!literal[segment]) {
       out.append(raw, pos, ends[segment] - pos);
       pos = ends[segment];
+      plainFrom = out.size();
       continue;
     }
     const char32_t before = out.empty() ? 0 : DecodeBefore(out, out.size());
     const TTracMatch match = line.MatchAt(pos, before);
     if (!match.Found()) {
+      if (raw[pos] == '[') guard.Plain(pos, out.size());
       const std::size_t length = DecodeAt(raw, pos).Length;
       out.append(raw, pos, length);
       pos += length;
@@ -495,23 +652,26 @@ std::string TTracWriter::EscapeLine(const std::vector<TSegment>& input) {
     if (!match.Escapable) {
       out.append(raw, pos, match.End - pos);
       pos = match.End;
-    } else if (match.End <= ends[segment]) {
-      if (EndsWithSchemeColon(out)) out += kNothing;
+    } else if (match.End <= ends[segment] && !runs.MeetsMacro(match)) {
+      if (SchemeEndsAt(out, plainFrom)) {
+        guard.BeforeMacro(pos);
+        out += kNothing;
+      }
       out += '!';
       out.append(raw, pos, match.End - pos);
       pos = match.End;
     } else {
-      // A "[" just before would make the span's "[[" a longer bracket.
-      if (!out.empty() && out.back() == '[') {
-        out.pop_back();
-        out += Wrapped("[");
-      }
+      // The match's first character as a span, and the rest read anew. A
+      // plain "[" just before is written as a span too, or the span's "[["
+      // would be a longer bracket.
+      guard.BeforeMacro(pos);
       const std::size_t length = DecodeAt(raw, pos).Length;
       out += Wrapped(std::string_view(raw).substr(pos, length));
       pos += length;
     }
+    plainFrom = out.size();
   }
-  return out;
+  return guard.Apply(std::move(out));
 }
 
 }  // namespace markup

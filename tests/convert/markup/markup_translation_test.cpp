@@ -189,6 +189,27 @@ const TCase kEscapes[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Escapes, Translation, testing::ValuesIn(kEscapes));
 
+// A macro that the escaping puts in must not close a bracket the text left
+// open: each "[" it could pair with becomes a span itself.
+const TCase kInsertedMacros[] = {
+    {"OpenMacroBeforeScheme", "x[[kcee?r,b0:~~",
+     "x[[span([)]][[span([)]]kcee?r,b0:[[comment()]]!~~"},
+    {"DigitsAreNoScheme", "x[[kcee?r,0:~~", "x[[kcee?r,0:!~~"},
+    {"SchemeInsideEscapedLink", "a:b,c:~~", "!a:b,c:!~~"},
+    {"OpenLinkBeforeScheme", "[x:~ b c:~~", "[[span([)]]x:~ b c:[[comment()]]!~~"},
+    {"QuotedTargetHoldsBracket", "[\"a]b\" c d:~~", "[[span([)]]\"a]b\" c d:[[comment()]]!~~"},
+    {"ClosedBracketStays", "[a] b:~~", "[a] b:[[comment()]]!~~"},
+    {"ClosedMacroStays", "[[a]] b:~~", "![[a]] b:[[comment()]]!~~"},
+    {"OpenMacroBeforeSpan", "[[x `a *b* c`", "[[span([)]][[span([)]]x [[span(`)]]a '''b''' c`"},
+    {"BracketJustBeforeSpan", "[`a *b* c`", "[[span([)]][[span(`)]]a '''b''' c`"},
+    {"LaterBracketOnly", "[a] [x b:~~", "[a] [[span([)]]x b:[[comment()]]!~~"},
+    {"BangBeforeOpenBracket", "x ![y b:~~", "x [[span(!)]][[span([)]]y b:[[comment()]]!~~"},
+    // A span inside the run of an escaped link's target would lengthen it:
+    // the link is taken apart instead.
+    {"LinkRunsOverOpenBracket", "t:1,[ c:~~", "[[span(t)]]:1,[[span([)]] c:[[comment()]]!~~"},
+};
+INSTANTIATE_TEST_SUITE_P(InsertedMacros, Translation, testing::ValuesIn(kInsertedMacros));
+
 struct TLossCase {
   const char* Name;
   const char* CvsTrac;

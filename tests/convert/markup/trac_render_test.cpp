@@ -81,6 +81,8 @@ const TRendered kTexts[] = {
      "<big><b>Big, bold</b></big></p>"},
     {"NestedLists", "*: one\n*:: inner\n*: two\n\n1: three\nmore",
      "<ul><li>one<ul><li>inner</li></ul></li><li>two</li></ul><ol><li>three more</li></ol>"},
+    {"OpenBrackets", "x[[kcee?r,0:~~ [x:~ b c:~~\n[\"a]b\" c d:~~ [[x `a *b* c`",
+     "<p>x[[kcee?r,0:~~ [x:~ b c:~~ [\"a]b\" c d:~~ [[x `a <b>b</b> c`</p>"},
 };
 
 std::string Translated(const char* text) {
