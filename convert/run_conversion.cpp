@@ -26,6 +26,7 @@ void ConvertAll(TConversionContext& context, TRunSummary& notes) {
   RequireReplaceableSideFiles(context.Settings());
   context.OpenDatabases();
   CheckTables(context);
+  RefuseNamesWithZeroBytes(context);
   context.SetTargetSchema(ReadTargetSchema(context));
   context.RunStep(ClearTarget);
   context.RunStep(GrantAnonymousPermissions);

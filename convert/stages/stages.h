@@ -21,8 +21,16 @@ class TConversionContext;
 // run (ESQLiteException, EConversionError, EInOutError).
 
 // Logs the line of each missing table; when the clearing step or a stage
-// needs one of them, stops before anything changes.
+// needs one of them, or one of the columns that a stage reads or writes is
+// missing in the source or the target, stops before anything changes and
+// names them all.
 void CheckTables(TConversionContext& context);
+
+// Stops before anything changes when a source value that becomes or names
+// a name in Trac (an account, a ticket type, status, component, version,
+// milestone, custom field or choice) holds a zero byte, naming each table,
+// row and value.
+void RefuseNamesWithZeroBytes(TConversionContext& context);
 
 // The target's database version (and so its unit of time), whether its wiki
 // table still has "ipnr" and whether it has a session table; logs one line.

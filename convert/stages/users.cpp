@@ -62,22 +62,6 @@ void RequireSafeId(int row, const std::string& id) {
   }
 }
 
-// Text is read up to its first zero byte, so "bob\0x" would read as "bob":
-// such ids are found by their stored bytes, before any user is written.
-void RequireNoZeroBytes(TConversionContext& context) {
-  TSourceRows cut = context.SourceQuery(
-      "SELECT hex(id) AS bytes FROM user WHERE typeof(id) = 'text' AND instr(id, char(0)) > 0;");
-  if (cut.AtEnd()) return;
-  std::string bytes;
-  const std::string& hex = cut.Text(cut.Column("bytes"));
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  throw EConversionError("User id " + Quoted(bytes) +
-                         " holds a zero byte, so it would read as a shorter id and could merge "
-                         "with another account; no user was converted");
-}
-
 // The ids of the users converted so far. Reading legacy text can turn two
 // stored ids into one, and the second row's name, mail and rights would
 // land on the first account; each id is checked before its user is written.
@@ -140,9 +124,8 @@ void ConvertUsers(TConversionContext& context) {
 
   const TUserColumns columns{users.Column("id"), users.Column("name"), users.Column("email"),
                              users.Column("capabilities")};
-  // A missing id column stops the run here, before the query that needs it.
+  // A missing id column stops the run here, before "passwd" is touched.
   users.Text(columns.id);
-  RequireNoZeroBytes(context);
 
   // Closed by its destructor when a user fails, holding the lines of the
   // users before it.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,20 +60,34 @@ void ExpectIntact(const TProjectRun& run) {
   EXPECT_EQ(run.Target("PRAGMA integrity_check;"), (TRows{{"ok"}}));
 }
 
-// A refused run: the target is byte for byte what it was, and no side file
-// or other name has appeared.
+// The side files of the run's folder, name -> content, those that exist.
+std::map<std::string, std::string> SideFiles(const TProjectRun& run) {
+  std::map<std::string, std::string> files;
+  for (const TSideFileKind& file : kSideFiles) {
+    if (fs::is_regular_file(run.File(file.name))) files[file.name] = ReadFile(run.File(file.name));
+  }
+  return files;
+}
+
+// A refused run: the target is byte for byte what it was, no side file has
+// changed and no other name has appeared.
 struct TUnchanged {
   explicit TUnchanged(const TProjectRun& run)
-      : run_(run), target_(ReadFile(run.File("trac.db"))), entries_(run.Entries()) {}
+      : run_(run),
+        target_(ReadFile(run.File("trac.db"))),
+        entries_(run.Entries()),
+        sideFiles_(SideFiles(run)) {}
   void Expect() const {
     EXPECT_EQ(ReadFile(run_.File("trac.db")), target_) << "the target changed";
     EXPECT_EQ(run_.Entries(), entries_);
+    EXPECT_EQ(SideFiles(run_), sideFiles_);
   }
 
  private:
   const TProjectRun& run_;
   std::string target_;
   std::vector<std::string> entries_;
+  std::map<std::string, std::string> sideFiles_;
 };
 
 }  // namespace
@@ -285,7 +300,7 @@ TEST(FaultMatrix, PlantedSideFileNames) {
 // Ids that would merge two accounts or write fields of their choosing into
 // "passwd": the run stops before anything of that user is written; the
 // project's own five users before it are converted. A zero byte is found
-// before any user.
+// before the target changes.
 TEST(FaultMatrix, CollidingAccounts) {
   struct TCase {
     const char* name;
@@ -295,8 +310,8 @@ TEST(FaultMatrix, CollidingAccounts) {
   };
   const std::vector<TCase> cases{
       {"zero byte", "('bob' || char(0) || 'x')",
-       "User id \"bob\\x00x\" holds a zero byte, so it would read as a shorter id and could "
-       "merge with another account; no user was converted.\n",
+       "Names that hold a zero byte would read cut short at it and could merge with other names "
+       "(user row 6, id \"bob\\x00x\"); nothing was changed.\n",
        0},
       {"legacy bytes that read as another row's id",
        "('J\xC3\xB6rg'), ('J' || CAST(X'F6' AS TEXT) || 'rg')",
@@ -419,5 +434,56 @@ TEST(FaultMatrix, Locks) {
     EXPECT_NE(result.err.find("database is locked"), std::string::npos) << result.err;
     unchanged.Expect();
     ExpectIntact(run);
+  }
+}
+
+// A source or target of another layout, and names that would read cut short
+// at a zero byte: refused with all of them in one message before anything
+// changes, so a target converted before keeps its tickets and the side files
+// stay as they were.
+TEST(FaultMatrix, RefusedBeforeTheTargetIsCleared) {
+  struct TCase {
+    const char* name;
+    std::string source, target;  // SQL run on each after a completed run
+    std::string err;             // "{enums}": the number of the project's enums rows
+  };
+  const std::vector<TCase> cases{
+      {"a source ticket without remarks, a target ticket without keywords",
+       "ALTER TABLE ticket DROP COLUMN remarks;", "ALTER TABLE ticket DROP COLUMN keywords;",
+       "Columns that the conversion needs are missing (source: ticket.remarks; target: "
+       "ticket.keywords); nothing was changed.\n"},
+      {"two components and a version that a zero byte would cut short",
+       "INSERT INTO enums VALUES ('subsys', 90, 'a' || char(0) || 'x', '', ''), "
+       "('subsys', 91, 'a' || char(0) || 'y', '', '');"
+       "UPDATE ticket SET version = CAST(X'C3BF00C3BE' AS TEXT) WHERE rowid = "
+       "(SELECT min(rowid) FROM ticket);",
+       "",
+       "Names that hold a zero byte would read cut short at it and could merge with other names "
+       "(enums row {enums+1}, name \"a\\x00x\"; enums row {enums+2}, name \"a\\x00y\"; ticket "
+       "row 1, version \"\xC3\xBF\\x00\xC3\xBE\"); nothing was changed.\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TProjectRun run;
+    ASSERT_EQ(run.Convert().exitCode, 0);
+    const int enums =
+        std::stoi(QueryRows(run.File("devel.db"), "SELECT count(*) FROM enums;")[0][0]);
+    ExecSql(run.File("devel.db"), c.source);
+    if (!c.target.empty()) ExecSql(run.File("trac.db"), c.target);
+    const TUnchanged unchanged(run);
+
+    const TProcessResult result = run.Convert();
+    EXPECT_EQ(result.exitCode, 1);
+    std::string err = c.err;
+    for (int n : {1, 2}) {
+      const std::string mark = "{enums+" + std::to_string(n) + "}";
+      if (const std::size_t at = err.find(mark); at != std::string::npos) {
+        err.replace(at, mark.size(), std::to_string(enums + n));
+      }
+    }
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(result.out, "");
+    unchanged.Expect();
+    EXPECT_NE(run.Target("SELECT count(*) FROM ticket;"), (TRows{{"0"}}));
   }
 }

@@ -198,7 +198,8 @@ TEST(ConvertUsers, FailureLeavesPasswdWithTheEarlierUsersLines) {
 
 // Ids that "passwd" cannot hold apart, or that reading turns into one,
 // stop the run before anything of that user is written, so no account takes
-// another's name, mail or rights. A zero byte is found before any user.
+// another's name, mail or rights. (A zero byte is refused before the run
+// changes anything: check_tables_test.cpp.)
 TEST(ConvertUsers, IdsThatCannotStayApartStopTheRunBeforeTheirUser) {
   struct TCase {
     const char* name;
@@ -218,11 +219,6 @@ TEST(ConvertUsers, IdsThatCannotStayApartStopTheRunBeforeTheirUser) {
        "User row 2, id \"x\\x1b]0;owned\\x07\", holds a control character", alice},
       {"DEL", "('alice'), ('x' || char(127))",
        "User row 2, id \"x\\x7f\", holds a control character", alice},
-      {"zero byte",
-       "('bob'), ('bob' || char(0) || 'x')",
-       "User id \"bob\\x00x\" holds a zero byte, so it would read as a shorter id and could "
-       "merge with another account; no user was converted",
-       {}},
       {"legacy bytes read as another id",
        "('J\xC3\xB6rg'), ('J' || CAST(X'F6' AS TEXT) || 'rg')",
        "User row 2, id \"J\xC3\xB6rg\", reads as the same account as user row 1",
