@@ -17,6 +17,14 @@ void TConversionContext::OpenDatabases() {
   // The run never writes the source: a missing file fails to open instead
   // of being created.
   source_ = std::make_unique<TSQLiteDatabase>(settings_.SourcePath, TOpenMode::ReadOnly);
+  // The whole run reads the source in one read transaction, begun here and
+  // ended when the source closes: every step sees the same state of it, and
+  // another program writing it meanwhile changes nothing of what is
+  // converted (with a rollback journal it cannot commit until the run ends;
+  // with a write-ahead log its commits stay out of the run's snapshot).
+  // The first read takes the snapshot.
+  source_->OpenTransaction();
+  source_->RunQuery("SELECT count(*) FROM sqlite_master;");
   // When the target cannot be opened, the source stays open only until the
   // caller closes the databases on its way out.
   if (!settings_.DryRun) {

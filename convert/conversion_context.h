@@ -23,7 +23,8 @@
 // does not pass through here: ConvertAll passes it on (stages/stages.h).
 //
 // Owns both connections; CloseDatabases() closes the source first, then the
-// target (which rolls back a transaction still open). Writes to the target
+// target (which rolls back a transaction still open). The source is read in
+// one read transaction from OpenDatabases() to its close: one snapshot. Writes to the target
 // go through units (RunUnit, InUnit); each step of the run goes through
 // RunStep, which commits the units in batches and holds the step's log lines
 // until they are stored (TCommitBatch). Lives for one run; one thread.

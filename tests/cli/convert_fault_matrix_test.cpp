@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "convert/side_files.h"
@@ -485,5 +490,98 @@ TEST(FaultMatrix, RefusedBeforeTheTargetIsCleared) {
     EXPECT_EQ(result.out, "");
     unchanged.Expect();
     EXPECT_NE(run.Target("SELECT count(*) FROM ticket;"), (TRows{{"0"}}));
+  }
+}
+
+// Another program adds tickets with their changes while the run goes, a
+// ticket and its changes in one transaction each. The run reads the source
+// as one snapshot: every change it converts belongs to a ticket it converts,
+// and each ticket it converts comes with all its changes.
+TEST(FaultMatrix, SourceWrittenDuringTheRun) {
+  for (const bool wal : {true, false}) {
+    SCOPED_TRACE(wal ? "write-ahead log" : "rollback journal");
+    TProjectRun run;
+    const std::string source = run.File("devel.db");
+    // Enough tickets for the run to take a while.
+    ExecSql(source,
+            std::string(wal ? "PRAGMA journal_mode = WAL;" : "") +
+                "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 3999) "
+                "INSERT INTO ticket (tn, type, status, origtime, changetime, title) "
+                "SELECT i, 'code', 'new', 1300000000, 1300000000, 'bulk' FROM n;"
+                "INSERT INTO tktchng SELECT tn, 'ann', 1300000001, 'status', 'new', 'open' "
+                "FROM ticket WHERE tn >= 1000;");
+
+    // The writer starts once the run has checked its tables, so it has
+    // begun its snapshot; it goes on until the run has ended.
+    std::atomic<bool> started{false}, done{false};
+    std::atomic<int> committed{0}, refused{0};
+    std::thread writer([&] {
+      while (!started && !done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      sqlite3* db = nullptr;
+      sqlite3_open(source.c_str(), &db);
+      for (int tn = 100000; !done; ++tn) {
+        const std::string n = std::to_string(tn);
+        const int rc = sqlite3_exec(
+            db,
+            ("BEGIN IMMEDIATE; INSERT INTO ticket (tn, type, status, origtime, changetime, title) "
+             "VALUES (" +
+             n +
+             ", 'code', 'new', 1300000000, 1300000000, 'late');"
+             "INSERT INTO tktchng VALUES (" +
+             n +
+             ", 'eve', 1300000001, 'status', 'new', 'open');"
+             "INSERT INTO tktchng VALUES (" +
+             n +
+             ", 'eve', 1300000002, 'title', 'a', 'b');"
+             "COMMIT;")
+                .c_str(),
+            nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+          ++committed;
+        } else {
+          ++refused;
+          sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      sqlite3_close(db);
+    });
+    TProcessResult result;
+    const std::string command =
+        "cd '" + run.tracport.dir.path() + "' && exec ./tracport convert --password-file pw 2>err";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    char line[4096];
+    while (std::fgets(line, sizeof line, out) != nullptr) {
+      result.out += line;
+      if (std::string(line).rfind("Target database version", 0) == 0) started = true;
+    }
+    const int status = pclose(out);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = ReadFile(run.File("err"));
+    done = true;
+    writer.join();
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    // With a write-ahead log the writer commits meanwhile; with a rollback
+    // journal the run's snapshot keeps it from committing until the run ends.
+    EXPECT_GT((wal ? committed : refused).load(), 0);
+    if (!wal) {
+      EXPECT_EQ(run.Target("SELECT count(*) FROM ticket WHERE id >= 100000;"), (TRows{{"0"}}));
+    }
+    ExpectIntact(run);
+    EXPECT_EQ(run.Target("SELECT count(*) FROM ticket_change WHERE ticket NOT IN "
+                         "(SELECT id FROM ticket);"),
+              (TRows{{"0"}}));
+    const std::string converted = "0" + [&] {
+      std::string ids;
+      for (const auto& row : run.Target("SELECT id FROM ticket;")) ids += "," + row[0];
+      return ids;
+    }();
+    EXPECT_EQ(run.Target("SELECT count(*) FROM ticket_change;"),
+              QueryRows(source, "SELECT count(*) FROM tktchng WHERE tn IN (" + converted + ");"));
+    const std::string passwd = ReadFile(run.File("passwd"));
+    EXPECT_EQ(std::count(passwd.begin(), passwd.end(), '\n'), 5);
   }
 }
