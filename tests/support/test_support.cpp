@@ -40,8 +40,9 @@ TTempDir::~TTempDir() {
 
 std::string TTempDir::File(const std::string& name) const { return path_ + "/" + name; }
 
+// Without the "..": the path also names the folder in the skip message.
 std::string SharedFixture(const std::string& relative) {
-  return std::string(TRACPORT_SHARED_DIR) + "/fixtures/" + relative;
+  return (fs::path(TRACPORT_SHARED_DIR) / "fixtures" / relative).lexically_normal().string();
 }
 
 bool HaveSharedFixtures() {

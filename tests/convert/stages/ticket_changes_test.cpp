@@ -122,6 +122,10 @@ struct TCollisionCase {
   std::vector<std::string> times;  // of the rows below, in order
 };
 
+void PrintTo(const TCollisionCase& c, std::ostream* out) {
+  *out << (c.target == TTracTarget::Old ? "Trac 0.11, seconds" : "Trac 1.6, microseconds");
+}
+
 class ConvertTicketChangesCollisions : public ::testing::TestWithParam<TCollisionCase> {};
 
 TEST_P(ConvertTicketChangesCollisions, SameSecondChangesAreAllKept) {
