@@ -28,10 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using TRows = std::vector<std::vector<std::string>>;
 
-const char* const kNoPassword =
-    "tracport: no initial password for the converted accounts: give it with --password-file "
-    "FILE, at the prompt or on standard input; nothing was changed\n";
-
 // A copy of the executable with our own project beside it (devel.db, a
 // fresh Trac 0.11 trac.db) and the password in "pw".
 struct TProjectRun {
@@ -173,7 +169,7 @@ TEST(FaultMatrix, BadFiles) {
        {"--password-file", "pwpipe"},
        "",
        2,
-       kNoPassword},
+       kNoPasswordLine},
       {"a password file whose first line is longer than 4096 bytes",
        [](TProjectRun& run) { WriteFile(run.File("pw"), std::string(4097, 's') + "\n"); },
        {"--password-file", "pw"},

@@ -51,13 +51,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
-// The lines of a program's output, which ends each with a line feed.
-std::vector<std::string> Lines(const std::string& out) {
-  std::vector<std::string> lines = Split(out, '\n');
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
-}
-
 // The arguments that trac-admin makes of each line of `file`.
 std::vector<TTokens> ReadAsTracAdmin(const std::string& file) {
   const TProcessResult result =

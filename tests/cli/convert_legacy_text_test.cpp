@@ -17,7 +17,7 @@ namespace {
 
 using TRows = std::vector<std::vector<std::string>>;
 
-const char* const kPassword = "pw";
+const char* const kLegacyTextPassword = "pw";
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no
 // surrogates, nothing above U+10FFFF).
@@ -60,7 +60,7 @@ class LegacyTextRun : public ::testing::Test {
   void SetUp() override {
     ExecSql(dir.File("devel.db"), ReadFile(TestFixture("legacy-source.sql")));
     BuildTracFixture(dir.File("trac.db"), "0.11");
-    WriteFile(dir.File("password.txt"), std::string(kPassword) + "\r\n");
+    WriteFile(dir.File("password.txt"), std::string(kLegacyTextPassword) + "\r\n");
     result = RunTracport({"convert", "--source", dir.File("devel.db"), "--target",
                           dir.File("trac.db"), "--password-file", dir.File("password.txt")},
                          "", dir.path());
@@ -127,7 +127,8 @@ TEST_F(LegacyTextRun, NamesInTwoEncodingsAreOneName) {
 TEST_F(LegacyTextRun, AccountNamedInUtf8) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::string id = "jos\xC3\xA9";
-  const std::string hex = AsciiLower(DigestToHex(DigestOfText(id + ":trac:" + kPassword)));
+  const std::string hex =
+      AsciiLower(DigestToHex(DigestOfText(id + ":trac:" + kLegacyTextPassword)));
   EXPECT_EQ(ReadFile(dir.File("passwd")), id + ":trac:" + hex + "\n");
   EXPECT_EQ(
       Target("SELECT name, value FROM session_attribute WHERE sid = '" + id + "' ORDER BY name;"),

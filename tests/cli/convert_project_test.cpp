@@ -19,7 +19,7 @@
 
 namespace {
 
-const char* const kPassword = "harbour light";
+const char* const kProjectPassword = "harbour light";
 
 struct TTracTarget {
   const char* name;
@@ -34,7 +34,7 @@ void PrintTo(const TTracTarget& target, std::ostream* out) { *out << target.name
 
 class ConvertProject : public ::testing::TestWithParam<TTracTarget>, protected TConversionFolder {
  protected:
-  ConvertProject() : TConversionFolder(kPassword) {}
+  ConvertProject() : TConversionFolder(kProjectPassword) {}
   using TConversionFolder::Run;  // not the test's own
 
   void SetUp() override {
@@ -152,7 +152,7 @@ TEST_P(ConvertProject, AccountsGetPermissionsSessionsAndDigestPasswords) {
   // One digest line per account, in the source's order, readable by its owner only.
   std::string passwd;
   for (const char* user : {"setup", "anonymous", "ines", "oskar", "pavel"}) {
-    const std::string a1 = std::string(user) + ":trac:" + kPassword;
+    const std::string a1 = std::string(user) + ":trac:" + kProjectPassword;
     passwd += std::string(user) + ":trac:" + AsciiLower(DigestToHex(DigestOfText(a1))) + "\n";
   }
   EXPECT_EQ(ReadFile(SideFile("passwd")), passwd);

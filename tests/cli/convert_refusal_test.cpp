@@ -10,10 +10,6 @@
 
 namespace {
 
-const char* const kNoPassword =
-    "tracport: no initial password for the converted accounts: give it with --password-file "
-    "FILE, at the prompt or on standard input; nothing was changed\n";
-
 // What a run leaves beside the executable and in the current directory when
 // it opened no database and wrote no side file: nothing at all.
 void ExpectNothingCreated(const TTracportCopy& tracport) {
@@ -35,19 +31,23 @@ TEST(ConvertRefusal, NothingIsOpenedOrCreated) {
     std::string err;
   };
   const std::vector<TCase> cases{
-      {"no password on standard input", {"convert"}, std::nullopt, "", kNoPassword},
+      {"no password on standard input", {"convert"}, std::nullopt, "", kNoPasswordLine},
       {"an empty first line on standard input",
        {"convert"},
        std::nullopt,
        "\nsecond line\n",
-       kNoPassword},
-      {"an empty line with CRLF on standard input", {"convert"}, std::nullopt, "\r\n", kNoPassword},
-      {"an empty password file", {"convert", "--password-file", "pw"}, "", "", kNoPassword},
+       kNoPasswordLine},
+      {"an empty line with CRLF on standard input",
+       {"convert"},
+       std::nullopt,
+       "\r\n",
+       kNoPasswordLine},
+      {"an empty password file", {"convert", "--password-file", "pw"}, "", "", kNoPasswordLine},
       {"a password file with an empty CRLF line",
        {"convert", "--password-file=pw"},
        "\r\nsecret\r\n",
        "",
-       kNoPassword},
+       kNoPasswordLine},
       {"a missing password file",
        {"convert", "--password-file", "absent"},
        std::nullopt,

@@ -16,9 +16,9 @@
 
 namespace {
 
-const char* const kPassword = "s3cret";
+const char* const kSamplePassword = "s3cret";
 
-// H(A1) of each sample user with kPassword, worked out apart from the code
+// H(A1) of each sample user with kSamplePassword, worked out apart from the code
 // under test.
 const char* const kSamplePasswd =
     "setup:trac:1f5c0c80293ed4c075f760d9e5e5311f\n"
@@ -41,23 +41,11 @@ void PrintTo(const TTracRelease& release, std::ostream* out) { *out << release.f
 // output, all in one temporary folder that is also the run's current folder.
 class TConvertedSample : public TConversionFolder {
  public:
-  explicit TConvertedSample(const std::string& targetFixture) : TConversionFolder(kPassword) {
+  explicit TConvertedSample(const std::string& targetFixture) : TConversionFolder(kSamplePassword) {
     CopyFile(SharedFixture("cvstrac/sample.db"), source());
     CopyFile(SharedFixture(targetFixture), target());
   }
 };
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
 
 class ConvertSample : public ::testing::TestWithParam<TTracRelease> {
  protected:
@@ -70,8 +58,8 @@ TEST_P(ConvertSample, LogsEveryStageAndCompletes) {
   const TConvertedSample sample(GetParam().fixture);
   const TProcessResult result = sample.Run();
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out.find(kPassword), std::string::npos);
-  EXPECT_EQ(result.err.find(kPassword), std::string::npos);
+  EXPECT_EQ(result.out.find(kSamplePassword), std::string::npos);
+  EXPECT_EQ(result.err.find(kSamplePassword), std::string::npos);
 
   const std::vector<std::string> lines = Lines(result.out);
   ASSERT_FALSE(lines.empty());

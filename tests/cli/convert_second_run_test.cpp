@@ -17,14 +17,14 @@
 
 namespace {
 
-const char* const kPassword = "second run";
+const char* const kSecondRunPassword = "second run";
 
 // The target tables a run fills; wiki apart, whose rows are not cleared.
 const char* const kFilledTables[] = {
     "enum",    "component",  "ticket",    "ticket_custom",     "ticket_change",
     "version", "permission", "milestone", "session_attribute", "session"};
 
-struct TProject {
+struct TProjectCase {
   std::string name;
   // Fills the folder's source and target.
   std::function<void(const TConversionFolder&)> build;
@@ -65,8 +65,8 @@ std::map<std::string, long long> RevisionsIn(const TConversionFolder& folder) {
   return counts;
 }
 
-std::vector<TProject> Projects() {
-  std::vector<TProject> projects;
+std::vector<TProjectCase> Projects() {
+  std::vector<TProjectCase> projects;
   for (const char* line : {"0.11", "1.6"}) {
     projects.push_back(
         {std::string("our project into Trac ") + line, [line](const TConversionFolder& folder) {
@@ -90,9 +90,9 @@ std::vector<TProject> Projects() {
 }  // namespace
 
 TEST(SecondRun, EqualsAFreshOneOverACompletedOrAStoppedRun) {
-  for (const TProject& project : Projects()) {
+  for (const TProjectCase& project : Projects()) {
     SCOPED_TRACE(project.name);
-    TConversionFolder fresh(kPassword);
+    TConversionFolder fresh(kSecondRunPassword);
     project.build(fresh);
     std::map<std::string, long long> ownPages = RevisionsIn(fresh);
     const TProcessResult freshRun = fresh.Run();
@@ -101,7 +101,7 @@ TEST(SecondRun, EqualsAFreshOneOverACompletedOrAStoppedRun) {
 
     // Over a completed run: every revision of the source a second time,
     // numbered on.
-    TConversionFolder twice(kPassword);
+    TConversionFolder twice(kSecondRunPassword);
     project.build(twice);
     ASSERT_EQ(twice.Run().exitCode, 0);
     const TProcessResult second = twice.Run();
@@ -115,7 +115,7 @@ TEST(SecondRun, EqualsAFreshOneOverACompletedOrAStoppedRun) {
     // Over a run stopped in the middle of the ticket changes, once the bad
     // row is mended: the stopped run's log is the start of the full one,
     // and the changes it stored come first.
-    TConversionFolder mended(kPassword);
+    TConversionFolder mended(kSecondRunPassword);
     project.build(mended);
     const std::string lastChange = "(SELECT max(rowid) FROM tktchng)";
     const TRows original = QueryRows(

@@ -18,7 +18,7 @@ namespace {
 
 using TRows = std::vector<std::vector<std::string>>;
 
-const char* const kPassword = "tide";
+const char* const kTracReadyPassword = "tide";
 
 // Beside the example project: a status of CVSTrac's own whose description
 // needs quoting, a status only a ticket holds, versions spelt in several
@@ -60,7 +60,7 @@ class TConvertedExample {
     } else {
       BuildFixture(this->target(), "trac-1.6-schema.sql");
     }
-    WriteFile(dir_.File("password.txt"), std::string(kPassword) + "\n");
+    WriteFile(dir_.File("password.txt"), std::string(kTracReadyPassword) + "\n");
     result = RunTracport({"convert", "--source", source(), "--target", this->target(),
                           "--password-file", dir_.File("password.txt")},
                          "", dir_.path());

@@ -6,14 +6,6 @@
 
 #include "tests/support/test_support.h"
 
-namespace {
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-}  // namespace
-
 TEST(CommandLineHelp, ProgramHelpNamesEveryCommand) {
   for (const char* flag : {"--help", "-h"}) {
     const TProcessResult result = RunTracport({flag});

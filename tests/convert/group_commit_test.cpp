@@ -17,7 +17,7 @@
 namespace {
 
 // A stage with the inputs a run hands it: one custom field in slot 1.
-using TStage = void (*)(TConversionContext&, TRunSummary&);
+using TStageFunction = void (*)(TConversionContext&, TRunSummary&);
 
 void Tickets(TConversionContext& context, TRunSummary& notes) {
   ConvertTickets(context, Slots({{1, "due", "due"}}), notes);
@@ -37,7 +37,7 @@ void WikiAfterTickets(TConversionContext& context, TRunSummary&) { ConvertWiki(c
 
 struct TStoppedStage {
   const char* name;
-  TStage stage;
+  TStageFunction stage;
   const char* source;
   const char* target;
   const char* kept;  // a query of what the stopped stage must leave

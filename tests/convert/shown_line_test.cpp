@@ -6,7 +6,7 @@
 
 namespace {
 
-struct TCase {
+struct TShownLineCase {
   std::string text;
   std::string shown;
 };
@@ -17,7 +17,7 @@ struct TCase {
 // end its line nor drive a terminal; bytes that are no UTF-8 are escaped as
 // bytes; text, backslashes and blanks stay as they are.
 TEST(ShownLine, EscapesWhatCouldBreakOrForgeALine) {
-  const TCase cases[] = {
+  const TShownLineCase cases[] = {
       {"", ""},
       {"Tickets 12", "Tickets 12"},
       {"a\nFake line", "a\\nFake line"},
@@ -37,7 +37,7 @@ TEST(ShownLine, EscapesWhatCouldBreakOrForgeALine) {
       {"prüfen 日本 \xc2\xa0 \xf0\x9f\x90\x8d", "prüfen 日本 \xc2\xa0 \xf0\x9f\x90\x8d"},
       {"C:\\path\\x1b stays", "C:\\path\\x1b stays"},
   };
-  for (const TCase& c : cases) {
+  for (const TShownLineCase& c : cases) {
     EXPECT_EQ(ShownLine(c.text), c.shown) << testing::PrintToString(c.text);
     EXPECT_EQ(ShownLine(c.shown), c.shown) << "shown twice: " << testing::PrintToString(c.text);
   }

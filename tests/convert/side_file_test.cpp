@@ -22,12 +22,6 @@ using namespace std::string_literals;
 
 namespace {
 
-unsigned ModeOf(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return ~0u;
-  return status.st_mode & 07777;
-}
-
 // The names in a folder, sorted: shows a temporary file left behind.
 std::vector<std::string> FolderEntries(const TTempDir& dir) {
   std::vector<std::string> names;

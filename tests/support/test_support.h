@@ -62,6 +62,15 @@ void BuildFixture(const std::string& databasePath, const std::string& sqlFixture
 // "1.6" (current, microseconds).
 void BuildTracFixture(const std::string& databasePath, const std::string& line);
 
+// Whether `part` occurs in `text`.
+bool Contains(const std::string& text, const std::string& part);
+// The lines of a program's output, which ends each with a line feed (the
+// last one may lack it).
+std::vector<std::string> Lines(const std::string& text);
+// The permission bits of a file (st_mode & 07777), or ~0u when it cannot be
+// looked at.
+unsigned ModeOf(const std::string& path);
+
 // Copies `from` to `to` and makes the copy writable.
 void CopyFile(const std::string& from, const std::string& to);
 std::string ReadFile(const std::string& path);
@@ -121,6 +130,10 @@ struct TChildSetup {
 };
 TProcessResult RunProcess(const std::vector<std::string>& args, const std::string& input = "",
                           const std::string& workingDir = "", const TChildSetup& setup = {});
+// What "tracport convert" says when it is given no initial password.
+inline const char* const kNoPasswordLine =
+    "tracport: no initial password for the converted accounts: give it with --password-file "
+    "FILE, at the prompt or on standard input; nothing was changed\n";
 // RunProcess on the built tracport executable with these arguments.
 TProcessResult RunTracport(const std::vector<std::string>& args, const std::string& input = "",
                            const std::string& workingDir = "");

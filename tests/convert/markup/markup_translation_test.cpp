@@ -14,13 +14,13 @@ void PrintTo(const TMarkupLoss& loss, std::ostream* out) {
 
 namespace {
 
-struct TCase {
+struct TMarkupCase {
   const char* Name;
   const char* CvsTrac;
   const char* Trac;
 };
 
-std::ostream& operator<<(std::ostream& out, const TCase& c) { return out << c.Name; }
+std::ostream& operator<<(std::ostream& out, const TMarkupCase& c) { return out << c.Name; }
 
 TMarkupContext Project() {
   TMarkupContext context;
@@ -31,13 +31,13 @@ TMarkupContext Project() {
   return context;
 }
 
-class Translation : public testing::TestWithParam<TCase> {};
+class Translation : public testing::TestWithParam<TMarkupCase> {};
 
 TEST_P(Translation, GivesTracText) {
   EXPECT_EQ(TranslateMarkup(GetParam().CvsTrac, Project()).Text, GetParam().Trac);
 }
 
-const TCase kParagraphs[] = {
+const TMarkupCase kParagraphs[] = {
     {"LinesAndBreaks", "one\ntwo\n\n\nthree", "one\ntwo\n\nthree"},
     {"CrLf", "a\r\nb\rc", "a\nb\nc"},
     {"LeadingBlanksGo", "a\n   b", "a\nb"},
@@ -53,7 +53,7 @@ const TCase kParagraphs[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Paragraphs, Translation, testing::ValuesIn(kParagraphs));
 
-const TCase kLists[] = {
+const TMarkupCase kLists[] = {
     {"Bullets", "*: one\n*: two", " * one\n * two"},
     {"NumbersGoOnAcrossBlankLines", "1: a\n2: b\n\n7: c", " 1. a\n 2. b\n 3. c"},
     {"Nested", "*: a\n*:: b\n*: c", " * a\n   * b\n * c"},
@@ -68,7 +68,7 @@ const TCase kLists[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Lists, Translation, testing::ValuesIn(kLists));
 
-const TCase kRulesAndTables[] = {
+const TMarkupCase kRulesAndTables[] = {
     {"DashRule", "a\n----\nb", "a\n----\nb"},
     {"EqualsRule", "a\n=====\nb", "a\n----\nb"},
     {"NoRuleWithText", "---- x", "[[comment()]]---- x"},
@@ -79,7 +79,7 @@ const TCase kRulesAndTables[] = {
 };
 INSTANTIATE_TEST_SUITE_P(RulesAndTables, Translation, testing::ValuesIn(kRulesAndTables));
 
-const TCase kFonts[] = {
+const TMarkupCase kFonts[] = {
     {"Bold", "a *bold* b", "a '''bold''' b"},
     {"BigBold", "**Paragraphs**", "[[span('''Paragraphs''', style=font-size:larger)]]"},
     {"BiggerBold", "***Top, first***", "[[span('''Top\\, first''', style=font-size:x-large)]]"},
@@ -100,7 +100,7 @@ const TCase kFonts[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Fonts, Translation, testing::ValuesIn(kFonts));
 
-const TCase kLinks[] = {
+const TMarkupCase kLinks[] = {
     {"PageName", "See FooBar.", "See FooBar."},
     {"PageNameInParens", "(FooBar) \"FooBar\"", "(FooBar) \"FooBar\""},
     {"NoPageNameBeforeApostrophe", "FooBar's", "!FooBar's"},
@@ -135,7 +135,7 @@ const TCase kLinks[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Links, Translation, testing::ValuesIn(kLinks));
 
-const TCase kMarkups[] = {
+const TMarkupCase kMarkups[] = {
     {"QuoteCamelCase", "{quote: CamelCase}", "!CamelCase"},
     {"QuoteMarkup", "{quote: {report: rn}}", "{report: rn}"},
     {"LineBreak", "a{linebreak}\nb", "a[[BR]]\nb"},
@@ -155,7 +155,7 @@ const TCase kMarkups[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Markups, Translation, testing::ValuesIn(kMarkups));
 
-const TCase kEscapes[] = {
+const TMarkupCase kEscapes[] = {
     {"Quotes", "a''b '''c'''", "a!''b !'''c!'''"},
     {"FontTokens", "x^2 __init__ a//b ~~s~~ ,,x", "x!^2 !__init!__ a!//b !~~s!~~ !,,x"},
     {"LoneStars", "**", "!**"},
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Escapes, Translation, testing::ValuesIn(kEscapes));
 
 // A macro that the escaping puts in must not close a bracket the text left
 // open: each "[" it could pair with becomes a span itself.
-const TCase kInsertedMacros[] = {
+const TMarkupCase kInsertedMacros[] = {
     {"OpenMacroBeforeScheme", "x[[kcee?r,b0:~~",
      "x[[span([)]][[span([)]]kcee?r,b0:[[comment()]]!~~"},
     {"DigitsAreNoScheme", "x[[kcee?r,0:~~", "x[[kcee?r,0:!~~"},

@@ -71,7 +71,3 @@ struct TSlot {
   std::string name;
 };
 TCustomFields Slots(std::initializer_list<TSlot> slots);
-
-inline bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}

@@ -17,12 +17,6 @@ const char* const kBobLine = "bob:trac:d33cff89e56f8468eeb4f026651151ed\n";
 const char* const kAttributes =
     "SELECT sid, authenticated, name, value FROM session_attribute ORDER BY rowid;";
 
-unsigned ModeOf(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return ~0u;
-  return status.st_mode & 07777;
-}
-
 bool Exists(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0;
