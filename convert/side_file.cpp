@@ -119,9 +119,12 @@ void KeepCompleteSideFiles() noexcept {
 std::string InOutCause(int error) {
   switch (error) {
     case EACCES:
+      return "File access denied";
+    // Denied for a reason other than the file's rights: named, so the
+    // operator knows where to look.
     case EPERM:
     case EROFS:
-      return "File access denied";
+      return std::string("File access denied (") + std::strerror(error) + ")";
     case ENOSPC:
       return "Disk full";
     default:

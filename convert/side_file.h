@@ -65,5 +65,7 @@ void KeepCompleteSideFiles() noexcept;
 void RequireReplaceableSideFile(const std::string& path);
 
 // The cause of a failed file operation in the platform's words: "File access
-// denied", "Disk full", or "I/O error N (text of the system)".
+// denied" (with the system's text when it is not the file's rights: "File
+// access denied (Read-only file system)"), "Disk full", or "I/O error N (text
+// of the system)".
 std::string InOutCause(int error);

@@ -1,5 +1,6 @@
 #include "db/sqlite_cursor.h"
 
+#include "db/failure_cause.h"
 #include "db/sqlite_exception.h"
 #include "db/sqlite_statement.h"
 
@@ -46,8 +47,9 @@ void TSQLiteCursor::Step() {
   }
   atEnd_ = true;
   if (rc == SQLITE_BUSY) {
-    throw ESQLiteException::ForStatement("Could not prepare SQL statement", sql_, "SQLite is Busy",
-                                         CodesOf(db_, rc, inTransaction));
+    const TSQLiteCodes codes = CodesOf(db_, rc, inTransaction);
+    throw ESQLiteException::ForStatement("Could not prepare SQL statement", sql_,
+                                         "SQLite is Busy" + FileAndCause(db_, codes), codes);
   }
   Check(db_, rc, SQLITE_ROW, "Could not retrieve data", sql_, inTransaction);
 }

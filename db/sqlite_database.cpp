@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "db/ascii_case.h"
+#include "db/failure_cause.h"
 #include "db/sqlite_exception.h"
 #include "db/sqlite_statement.h"
 
@@ -43,11 +44,7 @@ TSQLiteDatabase::TSQLiteDatabase(TInMemory) {
 }
 
 void TSQLiteDatabase::Open(const std::string& path, int flags) {
-  // SQLite's memory statistics take a lock on every allocation, and nothing
-  // here reads them. Set before the library starts; later it is refused,
-  // harmlessly.
-  static const int memoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-  (void)memoryStatistics;
+  ConfigureSQLite();
   sqlite3* raw = nullptr;
   // A connection is used from one thread, so it needs no locks of its own.
   const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -61,11 +58,9 @@ void TSQLiteDatabase::Open(const std::string& path, int flags) {
     // SQLite keeps the system's error of a file it cannot open even when it
     // reports the failure under another code.
     codes.systemError = sqlite3_system_errno(raw);
-    std::string message = sqlite3_errmsg(raw);
     // "unable to open database file" alone does not tell a missing folder
     // from one the user may not enter.
-    if (codes.systemError != 0)
-      message += std::string(" (") + std::strerror(codes.systemError) + ")";
+    const std::string message = sqlite3_errmsg(raw) + FileAndCause(raw, codes, path);
     handle_.reset();
     throw ESQLiteException("Failed to open database \"" + path + "\" : " + message, codes);
   }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "db/failure_cause.h"
+
 namespace {
 
 std::string Reason(sqlite3* db) {
@@ -9,6 +11,10 @@ std::string Reason(sqlite3* db) {
 }
 
 }  // namespace
+
+std::string FailureReason(sqlite3* db, const TSQLiteCodes& codes) {
+  return Reason(db) + FileAndCause(db, codes);
+}
 
 void TStatementFinalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 
@@ -21,8 +27,9 @@ TSQLiteCodes CodesOf(sqlite3* db, int rc, bool wasInTransaction) {
   // does not belong to this one stays the one the call returned.
   const int extended = sqlite3_extended_errcode(db);
   codes.extended = (extended & 0xff) == codes.primary ? extended : rc;
-  // SQLite notes the system's error number only for these two.
-  if (codes.primary == SQLITE_IOERR || codes.primary == SQLITE_CANTOPEN) {
+  // SQLite notes the system's error number only for these.
+  if (codes.primary == SQLITE_IOERR || codes.primary == SQLITE_CANTOPEN ||
+      codes.primary == SQLITE_FULL) {
     codes.systemError = sqlite3_system_errno(db);
   }
   codes.endedTransaction = wasInTransaction && !HasOpenTransaction(db);
@@ -32,7 +39,8 @@ TSQLiteCodes CodesOf(sqlite3* db, int rc, bool wasInTransaction) {
 void Check(sqlite3* db, int rc, int expected, const std::string& context, std::string_view sql,
            bool wasInTransaction) {
   if (rc == expected) return;
-  throw ESQLiteException::ForStatement(context, sql, Reason(db), CodesOf(db, rc, wasInTransaction));
+  const TSQLiteCodes codes = CodesOf(db, rc, wasInTransaction);
+  throw ESQLiteException::ForStatement(context, sql, FailureReason(db, codes), codes);
 }
 
 TStatement PrepareOnly(sqlite3* db, std::string_view sql) {

@@ -21,10 +21,14 @@ bool HasOpenTransaction(sqlite3* db);
 // `wasInTransaction` tells whether a transaction was open before the call.
 TSQLiteCodes CodesOf(sqlite3* db, int rc, bool wasInTransaction = false);
 
+// The reason a failure is shown with: the connection's message ("No
+// message" when SQLite reports no error), and for a failure on a file its
+// cause and the file (FileAndCause).
+std::string FailureReason(sqlite3* db, const TSQLiteCodes& codes);
+
 // The one place where a result code becomes the exception: unless `rc` is
 // `expected`, throws ESQLiteException for `sql` with `context`, the
-// connection's message ("No message" when SQLite reports no error) and the
-// codes of the failure.
+// FailureReason and the codes of the failure.
 void Check(sqlite3* db, int rc, int expected, const std::string& context, std::string_view sql,
            bool wasInTransaction = false);
 

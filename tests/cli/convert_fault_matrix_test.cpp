@@ -149,7 +149,8 @@ TEST(FaultMatrix, BadFiles) {
        {"--password-file", "pw"},
        "",
        1,
-       "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database.\n"},
+       "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database, file "
+       "\"{dir}/devel.db\"\n"},
       {"the device /dev/zero as the password file",
        [](TProjectRun&) {},
        {"--password-file", "/dev/zero"},
@@ -364,7 +365,11 @@ TEST(FaultMatrix, Limits) {
     limited.fileSizeLimit = size - 1;
     const TProcessResult result = run.Convert({}, "", limited);
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_NE(result.err, "");
+    // SQLite does not keep the system's error of a write; the limit is named.
+    EXPECT_NE(result.err.find("(File too large: the file-size limit (ulimit -f) is " +
+                              std::to_string(size - 1) + " bytes), file \""),
+              std::string::npos)
+        << result.err;
     EXPECT_EQ(result.out.find("Conversion Completed"), std::string::npos);
     ExpectIntact(run);
     for (const char* name : {"passwd", "Trac.ini.custom"}) {
@@ -579,5 +584,64 @@ TEST(FaultMatrix, SourceWrittenDuringTheRun) {
               QueryRows(source, "SELECT count(*) FROM tktchng WHERE tn IN (" + converted + ");"));
     const std::string passwd = ReadFile(run.File("passwd"));
     EXPECT_EQ(std::count(passwd.begin(), passwd.end(), '\n'), 5);
+  }
+}
+
+// A failure on a file names the file and the system's cause, also where
+// SQLite's own message names neither: a source in write-ahead-log mode
+// whose shared-memory file is missing and cannot be made, and a target the
+// user may not write. Root may write anything, so the run drops its rights.
+TEST(FaultMatrix, MessagesNameTheFileAndTheCause) {
+  struct TCase {
+    const char* name;
+    std::function<void(TProjectRun&)> prepare;
+    std::vector<std::string> args;
+    std::string err;  // "{dir}": the folder of the run
+  };
+  const std::vector<TCase> cases{
+      {"write-ahead log without its shared memory in a folder the user may not write",
+       [](TProjectRun& run) {
+         fs::create_directory(run.File("ro"));
+         sqlite3* db = nullptr;
+         ASSERT_EQ(sqlite3_open(run.File("devel.db").c_str(), &db), SQLITE_OK);
+         ASSERT_EQ(sqlite3_exec(db,
+                                "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                                "INSERT INTO wiki VALUES ('Late', -1300000000, 0, 'eve', '', 'x');",
+                                nullptr, nullptr, nullptr),
+                   SQLITE_OK);
+         // The log holds a commit while the connection is open.
+         fs::copy_file(run.File("devel.db"), run.File("ro/devel.db"));
+         fs::copy_file(run.File("devel.db-wal"), run.File("ro/devel.db-wal"));
+         sqlite3_close(db);
+         ASSERT_EQ(chmod(run.File("ro").c_str(), 0555), 0);
+       },
+       {"--source", "ro/devel.db"},
+       "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : unable to open database file (No "
+       "such file or directory; its folder cannot be written: Permission denied), file "
+       "\"{dir}/ro/devel.db-shm\"\n"},
+      {"a target the user may not write",
+       [](TProjectRun& run) { ASSERT_EQ(chmod(run.File("trac.db").c_str(), 0444), 0); },
+       {},
+       "Error executing SQL statement \"DELETE FROM enum WHERE type = \"ticket_type\";\" : "
+       "attempt to write a readonly database (Permission denied), file \"{dir}/trac.db\"\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TProjectRun run;
+    c.prepare(run);
+    for (const char* name : {"", "tracport", "pw"}) {
+      chmod(run.File(name).c_str(),
+            name[0] == '\0' || std::string(name) == "tracport" ? 0755 : 0644);
+    }
+    const TUnchanged unchanged(run);
+
+    TChildSetup asNobody;
+    asNobody.unprivileged = true;
+    const TProcessResult result = run.Convert(c.args, "", asNobody);
+    EXPECT_EQ(result.exitCode, 1);
+    std::string err = c.err;
+    err.replace(err.find("{dir}"), 5, run.tracport.dir.path());
+    EXPECT_EQ(result.err, err);
+    unchanged.Expect();
   }
 }

@@ -161,7 +161,9 @@ TEST(ConvertPassword, AcceptedFromFileOrStandardInput) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
-              "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database.\n");
+              "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database, file "
+              "\"" +
+                  dir.File("devel.db") + "\"\n");
   }
 }
 
@@ -181,5 +183,6 @@ TEST(ConvertPassword, ReachesTheProgramWhenTheTestsHaveNoStandardInput) {
   close(savedInput);
   EXPECT_EQ(result.exitCode, 1) << result.err;
   EXPECT_EQ(result.err,
-            "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database.\n");
+            "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database, file \"" +
+                dir.File("devel.db") + "\"\n");
 }

@@ -135,7 +135,8 @@ TEST(TerminalPassword, AskedTwiceWithoutEchoAgainAfterAMismatch) {
   ASSERT_TRUE(run.WaitFor(kRepeat)) << run.screen();
   run.Type("Geheim1\n");
   EXPECT_EQ(run.Finish(), 1);
-  EXPECT_NE(run.screen().find("file is not a database."), std::string::npos) << run.screen();
+  EXPECT_NE(run.screen().find("file is not a database, file \""), std::string::npos)
+      << run.screen();
   EXPECT_EQ(run.screen().find("Geheim"), std::string::npos) << "the password was echoed";
 }
 
@@ -201,7 +202,7 @@ TEST(TerminalPassword, StoppedAndContinuedAtThePromptStillDoesNotEcho) {
   shell.Type("Geheim1\n");
   ASSERT_TRUE(shell.WaitFor(kRepeat)) << shell.screen();
   shell.Type("Geheim1\n");
-  ASSERT_TRUE(shell.WaitFor("file is not a database.")) << shell.screen();
+  ASSERT_TRUE(shell.WaitFor("file is not a database, file \"")) << shell.screen();
   shell.Type("exit 0\n");
   EXPECT_EQ(shell.Finish(), 0);
   EXPECT_EQ(shell.screen().find("Geheim"), std::string::npos) << shell.screen();

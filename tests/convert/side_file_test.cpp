@@ -156,6 +156,7 @@ TEST(SideFile, MissingFolderGivesTheErrorNumber) {
 
 TEST(SideFile, CausesInThePlatformsWords) {
   EXPECT_EQ(InOutCause(EACCES), "File access denied");
+  EXPECT_EQ(InOutCause(EROFS), "File access denied (Read-only file system)");
   EXPECT_EQ(InOutCause(ENOSPC), "Disk full");
   EXPECT_EQ(InOutCause(EISDIR), "I/O error 21 (Is a directory)");
   EXPECT_EQ(InOutCause(EFBIG), "I/O error 27 (File too large)");

@@ -98,7 +98,9 @@ TEST_F(SQLiteCursor, FailuresAtTheStartAreThoseOfAWholeQuery) {
   sqlite3_open(path_.c_str(), &other);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
   const auto [busy, busyWhole] = failure("SELECT * FROM item;");
-  EXPECT_EQ(busy, "Could not prepare SQL statement \"SELECT * FROM item;\" : SQLite is Busy");
+  EXPECT_EQ(busy,
+            "Could not prepare SQL statement \"SELECT * FROM item;\" : SQLite is Busy, file \"" +
+                path_ + "\"");
   EXPECT_EQ(busy, busyWhole);
   sqlite3_close(other);
 }

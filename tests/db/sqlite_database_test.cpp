@@ -37,6 +37,8 @@ class SQLiteDatabase : public testing::Test {
     ExecSql(path_, "CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT);");
   }
   int ItemCount() { return std::stoi(QueryRows(path_, "SELECT count(*) FROM item;")[0][0]); }
+  // How a failure on the test's database names it.
+  std::string OnFile() const { return ", file \"" + path_ + "\""; }
 
   TTempDir dir_;
   std::string path_;
@@ -73,7 +75,8 @@ TEST_F(SQLiteDatabase, ReadOnlyNeverCreatesOrWrites) {
   EXPECT_TRUE(db.HasTable("item"));
   EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.RunStatement("DELETE FROM item;"); }),
             "Error executing SQL statement \"DELETE FROM item;\" : attempt to write a readonly "
-            "database");
+            "database, file \"" +
+                path_ + "\"");
 }
 
 // The copy in memory holds what the file held, for any page size, and
@@ -111,7 +114,8 @@ TEST_F(SQLiteDatabase, FileThatIsNoDatabaseFailsTheOpening) {
   const std::string path = dir_.File("devel.db");
   WriteFile(path, std::string(4096, 'x'));
   EXPECT_EQ(FailureOf<ESQLiteException>([&] { TSQLiteDatabase db(path); }),
-            "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database");
+            "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database, file \"" +
+                path + "\"");
 }
 
 TEST_F(SQLiteDatabase, StatementFailureMessages) {
@@ -326,11 +330,12 @@ TEST_F(SQLiteDatabase, ExclusiveLockElsewhereFailsAQueryAtOnce) {
   TOtherConnection other(path_);
   ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE;"), SQLITE_OK);
   EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.RunQuery("SELECT * FROM item;"); }),
-            "Could not prepare SQL statement \"SELECT * FROM item;\" : SQLite is Busy");
+            "Could not prepare SQL statement \"SELECT * FROM item;\" : SQLite is Busy" + OnFile());
   EXPECT_EQ(
       FailureOf<ESQLiteException>([&] { db.RunStatement("INSERT INTO item VALUES (2, 'b');"); }),
       "Error executing SQL statement \"INSERT INTO item VALUES (2, 'b');\" : "
-      "database is locked");
+      "database is locked" +
+          OnFile());
   other.Exec("ROLLBACK;");
   EXPECT_EQ(db.RunQuery("SELECT * FROM item;").RowCount(), 1);
 }
@@ -341,7 +346,7 @@ TEST_F(SQLiteDatabase, ExclusiveLockElsewhereFailsTheOpening) {
   TOtherConnection other(path_);
   ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE;"), SQLITE_OK);
   EXPECT_EQ(FailureOf<ESQLiteException>([&] { TSQLiteDatabase db(path_); }),
-            "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : database is locked");
+            "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : database is locked" + OnFile());
   other.Exec("ROLLBACK;");
   EXPECT_NO_THROW(TSQLiteDatabase db(path_));
 }
@@ -353,7 +358,8 @@ TEST_F(SQLiteDatabase, ExclusiveLockElsewhereFailsHasTableAtItsStep) {
   ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE;"), SQLITE_OK);
   EXPECT_EQ(FailureOf<ESQLiteException>([&] { db.HasTable("item"); }),
             "Could not prepare SQL statement "
-            "\"SELECT name FROM sqlite_master WHERE type = 'table';\" : SQLite is Busy");
+            "\"SELECT name FROM sqlite_master WHERE type = 'table';\" : SQLite is Busy" +
+                OnFile());
 }
 
 // A writer elsewhere (reserved lock) lets queries through but not writes.
@@ -366,7 +372,8 @@ TEST_F(SQLiteDatabase, WriteLockElsewhereFailsAWriteAtOnce) {
   EXPECT_EQ(
       FailureOf<ESQLiteException>([&] { db.RunStatement("INSERT INTO item VALUES (1, 'a');"); }),
       "Error executing SQL statement \"INSERT INTO item VALUES (1, 'a');\" : "
-      "database is locked");
+      "database is locked" +
+          OnFile());
   other.Exec("COMMIT;");
 }
 
