@@ -56,6 +56,12 @@ class TConversionContext {
     return TSourceRows(source_->OpenCursor(sql), decoder_, legacyTexts_);
   }
   bool SourceHasTable(const std::string& name) { return source_->HasTable(name); }
+  // The stored bytes of one source value, unchanged, to be read piece by
+  // piece: the content of a file, which is no text to decode.
+  std::unique_ptr<TSQLiteBlob> SourceBlob(const std::string& table, const std::string& column,
+                                          long long rowid) {
+    return source_->OpenBlob(table, column, rowid);
+  }
   TSQLiteDatabase& Target() { return *target_; }
   // How many source texts were read in the legacy encoding so far.
   int LegacyTexts() const { return legacyTexts_; }

@@ -45,3 +45,8 @@ std::string SideFilePath(const TConversionSettings& settings, const std::string&
   const bool separated = settings.SideFileFolder.back() == '/';
   return settings.SideFileFolder + (separated ? "" : "/") + name;
 }
+
+std::string AttachmentRoot(const TConversionSettings& settings) {
+  if (!settings.AttachmentFolder.empty()) return settings.AttachmentFolder;
+  return settings.SideFileFolder.empty() ? "." : settings.SideFileFolder;
+}

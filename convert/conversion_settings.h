@@ -13,14 +13,22 @@ struct TConversionSettings {
   std::string LegacyEncoding = "WINDOWS-1252";
   // The folder that receives the side files; empty for the current directory.
   std::string SideFileFolder;
+  // The folder under which the attachment files go: a Trac environment (the
+  // target is then its db/trac.db); empty for the side-file folder.
+  std::string AttachmentFolder;
   // A dry run goes through the whole conversion into a copy of the target
   // held in memory, with the side files in a temporary folder that it removes
-  // again: the target and SideFileFolder stay as they were.
+  // again, and reads the attachments without writing them: the target,
+  // SideFileFolder and AttachmentFolder stay as they were.
   bool DryRun = false;
 };
 
 // The path of the side file `name` in the settings' side-file folder.
 std::string SideFilePath(const TConversionSettings& settings, const std::string& name);
+
+// The root of the attachment tree: AttachmentFolder, else SideFileFolder,
+// else the current directory (".").
+std::string AttachmentRoot(const TConversionSettings& settings);
 
 // The folder of the running executable, with its trailing separator.
 std::string ExecutableFolder();

@@ -3,6 +3,8 @@
 #include <ctime>
 #include <optional>
 
+#include "convert/attachment_names.h"
+#include "convert/attachment_tree.h"
 #include "convert/conversion_context.h"
 #include "convert/side_file.h"
 #include "convert/side_files.h"
@@ -28,6 +30,11 @@ void ConvertAll(TConversionContext& context, TRunSummary& notes) {
   CheckTables(context);
   RefuseNamesWithZeroBytes(context);
   context.SetTargetSchema(ReadTargetSchema(context));
+  if (!context.Settings().DryRun) {
+    RequireAttachmentFolders(AttachmentRoot(context.Settings()),
+                             AttachmentTreeTop(context.TargetSchema().HashedAttachments()));
+  }
+  context.RunStep(CountLeftBehind, notes);
   context.RunStep(ClearTarget);
   context.RunStep(GrantAnonymousPermissions);
   context.RunStep(WriteFixedEnums);
@@ -41,6 +48,7 @@ void ConvertAll(TConversionContext& context, TRunSummary& notes) {
   context.RunStep(WriteTracAdminCommands, fields, statuses, notes);
   context.RunStep(ConvertTicketChanges, fields, tickets.versionRows, notes);
   context.RunStep(ConvertWiki, tickets.EarliestTicketTime);
+  context.RunStep(ConvertAttachments, notes);
 }
 
 // Passes every line on and keeps the last one, which tells how far a run
@@ -66,6 +74,9 @@ void RunConversion(TLog& log, const TConversionSettings& settings, TRunSummary* 
   std::optional<TTemporaryFolder> dryRunFolder;
   if (settings.DryRun) {
     dryRunFolder.emplace("tracport-dry-run");
+    // A dry run writes no attachment file; the log still names where the
+    // real run would put them.
+    runSettings.AttachmentFolder = AttachmentRoot(settings);
     runSettings.SideFileFolder = dryRunFolder->path();
   }
   TLastLineLog runLog(log);
@@ -88,6 +99,12 @@ void RunConversion(TLog& log, const TConversionSettings& settings, TRunSummary* 
   context.CloseDatabases();
   notes.legacyTexts = context.LegacyTexts();
   if (summary != nullptr) *summary = notes;
+  // A dry run's front end shows the report on its own.
+  if (!settings.DryRun) {
+    for (const std::string& line : ReportLines(notes, settings.LegacyEncoding, false)) {
+      log.Append(line);
+    }
+  }
   log.Append("Conversion Completed");
   log.Flush();
 }

@@ -5,30 +5,46 @@
 namespace {
 
 // "  what: N" and one indented line per item.
-std::string ListLines(const std::string& what, const std::vector<std::string>& items) {
-  std::string text = "  " + what + ": " + std::to_string(items.size()) + "\n";
-  for (const std::string& item : items) text += "    " + ShownLine(item) + "\n";
-  return text;
+void AddList(std::vector<std::string>& lines, const std::string& what,
+             const std::vector<std::string>& items) {
+  lines.push_back("  " + what + ": " + std::to_string(items.size()));
+  for (const std::string& item : items) lines.push_back("    " + item);
 }
 
-std::string CountLine(const std::string& what, int count) {
-  return "  " + what + ": " + std::to_string(count) + "\n";
+void AddCount(std::vector<std::string>& lines, const std::string& what, int count) {
+  lines.push_back("  " + what + ": " + std::to_string(count));
 }
 
 }  // namespace
 
+std::vector<std::string> ReportLines(const TRunSummary& summary, const std::string& legacyEncoding,
+                                     bool dryRun) {
+  std::vector<std::string> lines;
+  lines.emplace_back(dryRun ? "What the conversion would change beyond a plain copy:"
+                            : "What the conversion changed beyond a plain copy:");
+  AddCount(lines, "texts read as " + legacyEncoding + ", not UTF-8", summary.legacyTexts);
+  AddList(lines, "custom fields renamed", summary.renamedFields);
+  AddList(lines, "statuses renamed", summary.renamedStatuses);
+  AddCount(lines, "change times moved to a free time", summary.movedChangeTimes);
+  AddList(lines, "milestones renamed", summary.renamedMilestones);
+  AddList(lines, "versions merged", summary.mergedVersions);
+  AddList(lines, "left out of trac-admin.commands", summary.leftOutOfCommands);
+  AddList(lines, "attachments renamed", summary.renamedAttachments);
+  AddCount(lines, "of these numbered, their name being taken", summary.numberedAttachments);
+  lines.emplace_back(dryRun ? "What would stay behind in CVSTrac (Trac gets none of it):"
+                            : "What stayed behind in CVSTrac (Trac got none of it):");
+  for (const std::string& item : summary.leftBehind) lines.push_back("  " + item);
+  return lines;
+}
+
 std::string DryRunReport(const TRunSummary& summary, bool completed,
                          const std::string& legacyEncoding) {
   std::string text =
-      "Dry run: the target database and the side files were left as they were.\n"
-      "What the conversion would change beyond a plain copy:\n";
-  text += CountLine("texts read as " + legacyEncoding + ", not UTF-8", summary.legacyTexts);
-  text += ListLines("custom fields renamed", summary.renamedFields);
-  text += ListLines("statuses renamed", summary.renamedStatuses);
-  text += CountLine("change times moved to a free time", summary.movedChangeTimes);
-  text += ListLines("milestones renamed", summary.renamedMilestones);
-  text += ListLines("versions merged", summary.mergedVersions);
-  text += ListLines("left out of trac-admin.commands", summary.leftOutOfCommands);
+      "Dry run: the target database, the side files and the attachment files were left as they "
+      "were.\n";
+  for (const std::string& line : ReportLines(summary, legacyEncoding, true)) {
+    text += ShownLine(line) + "\n";
+  }
   if (completed) return text + "The conversion would complete.\n";
   const std::string where = summary.stoppedAt.empty() ? "" : " " + ShownLine(summary.stoppedAt);
   return text + "The conversion would stop" + where + ", with the message above.\n";

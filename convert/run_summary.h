@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-// What a run did beyond a plain copy of the source, gathered while it goes:
-// the closing summary of a dry run reads it. Stages add to it where they
-// change a value on its way into Trac; nothing of the run depends on it.
+// What a run did beyond a plain copy of the source, gathered while it goes,
+// and what it leaves behind: the closing report reads it. Stages add to it
+// where they change a value on its way into Trac; nothing of the run depends
+// on it.
 struct TRunSummary {
   int legacyTexts = 0;                         // texts read in the legacy encoding
   std::vector<std::string> renamedFields;      // custom fields: "label -> name"
@@ -16,11 +17,25 @@ struct TRunSummary {
   // Statuses and new-ticket defaults that trac-admin.commands leaves out
   // because Trac's configuration cannot hold them as they are.
   std::vector<std::string> leftOutOfCommands;
+  // Attachments under another file name: "ticket 3: old -> new".
+  std::vector<std::string> renamedAttachments;
+  // Of those, the ones numbered because their parent had the name already.
+  int numberedAttachments = 0;
+  // What CVSTrac holds that Trac receives nothing of, with counts:
+  // "12 check-ins that are not milestones (...)".
+  std::vector<std::string> leftBehind;
   std::string stoppedAt;  // the row a stopped run failed at
 };
 
+// The body of the closing report, one line each (items indented, not yet
+// escaped for showing): what the run changed beyond a plain copy, with the
+// texts read in the legacy encoding counted under `legacyEncoding`, and what
+// it left behind.
+std::vector<std::string> ReportLines(const TRunSummary& summary, const std::string& legacyEncoding,
+                                     bool dryRun);
+
 // The closing report of a dry run, lines ending in "\n": what the run
-// would change beyond a plain copy, and whether it would complete. The
-// texts read in the legacy encoding are counted under `legacyEncoding`.
+// would change beyond a plain copy, what it would leave behind, and whether
+// it would complete.
 std::string DryRunReport(const TRunSummary& summary, bool completed,
                          const std::string& legacyEncoding);

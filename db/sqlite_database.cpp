@@ -162,3 +162,8 @@ void TSQLiteDatabase::RollbackTransaction() {
 }
 
 bool TSQLiteDatabase::TransactionActive() const { return HasOpenTransaction(handle_.get()); }
+
+std::unique_ptr<TSQLiteBlob> TSQLiteDatabase::OpenBlob(const std::string& table,
+                                                       const std::string& column, long long rowid) {
+  return std::make_unique<TSQLiteBlob>(handle_.get(), table, column, rowid);
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/bound_value.h"
+#include "db/sqlite_blob.h"
 #include "db/sqlite_cursor.h"
 #include "db/sqlite_table.h"
 #include "db/statement_handle.h"
@@ -52,6 +53,11 @@ class TSQLiteDatabase {
   TSQLiteCursor OpenCursor(const std::string& sql);
   // Whether a table (not a view) of that name exists, letters A to Z without case.
   bool HasTable(const std::string& name);
+  // The value of `column` in the row `rowid` of `table`, to be read piece by
+  // piece; it must be a blob or a text. The reader must be gone before the
+  // connection closes.
+  std::unique_ptr<TSQLiteBlob> OpenBlob(const std::string& table, const std::string& column,
+                                        long long rowid);
 
   void OpenTransaction();
   void CommitTransaction();

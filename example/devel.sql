@@ -128,4 +128,46 @@ INSERT INTO wiki VALUES ('ReleaseNotes', -1199955600, 0, 'marta', '10.0.0.5',
 INSERT INTO wiki VALUES ('MountingTheGauge', -1199523600, 1, 'tomas', '10.0.0.7',
   'Mount the gauge 1.5 m above the highest tide.');
 
+-- Files attached to tickets and pages: a crash log and its second copy under
+-- the same name, a picture whose name an old browser sent in Latin-1, a
+-- report with a German and Japanese name, a table uploaded with its Windows
+-- path, and a note on a wiki page.
+CREATE TABLE attachment (
+  atn integer primary key,
+  tn int,
+  size int,
+  date int,
+  user text,
+  mime text,
+  fname text,
+  description text,
+  content blob
+);
+INSERT INTO attachment VALUES (1, 1, 68, 1199440800, 'marta', 'text/plain', 'crash.log',
+  'Gauge log around the full moon',
+  CAST('02:14:07 pressure 65535' || char(10) || '02:14:08 level 0.00 m' || char(10) ||
+       '02:24:11 level 3.91 m' || char(10) AS BLOB));
+INSERT INTO attachment VALUES (2, 1, 46, 1199610000, 'harbour', 'text/plain', 'crash.log',
+  'The same on the second gauge',
+  CAST('03:01:55 pressure 65535' || char(10) || '03:01:56 level 0.00 m' || char(10) AS BLOB));
+INSERT INTO attachment VALUES (3, 2, 16, 1199527200, 'tomas', 'image/png', X'736368e96d612e706e67',
+  'Mounting drawing, in metres',
+  X'89504e470d0a1a0a0000000d49484452');
+INSERT INTO attachment VALUES (4, 3, 27, 1199959200, 'harbour', 'application/pdf',
+  'Prüfbericht_潮位.pdf', 'Acceptance report of the harbour office',
+  X'255044462d312e340a25e2e3cfd30a00ff0a2525454f460a0a0a0a');
+INSERT INTO attachment VALUES (5, 4, 28, 1200214800, 'marta', 'text/csv',
+  'C:\Messungen\retries.csv', 'Retries per hour before and after',
+  CAST('hour,before,after' || char(13, 10) || '1,118,9' || char(13, 10) AS BLOB));
+INSERT INTO attachment VALUES (6, 'MountingTheGauge', 35, 1199527300, 'tomas', 'text/plain',
+  'bracket.txt', 'Bracket dimensions',
+  CAST('Bracket: 40 x 40 x 4 mm, stainless' || char(10) AS BLOB));
+
+-- Reports of CVSTrac's own, which Trac cannot run.
+CREATE TABLE reportfmt (rn integer primary key, owner text, title text, cols text, sqlcode text);
+INSERT INTO reportfmt VALUES (1, 'setup', 'All Tickets', '',
+  'SELECT tn AS ''#'', title FROM ticket');
+INSERT INTO reportfmt VALUES (2, 'marta', 'Open firmware tickets', '',
+  'SELECT tn AS ''#'', title FROM ticket WHERE subsystem = ''firmware'' AND status <> ''closed''');
+
 COMMIT;

@@ -25,6 +25,9 @@ INSERT INTO wiki VALUES ('WikiStart', 1, 1230000000, 'trac', '127.0.0.1',
 INSERT INTO wiki VALUES ('TracGuide', 1, 1230000000, 'trac', '127.0.0.1',
   '= The Trac User and Administration Guide =', NULL, 0);
 
+CREATE TABLE attachment (type text, id text, filename text, size integer, time integer,
+  description text, author text, ipnr text, UNIQUE (type, id, filename));
+
 CREATE TABLE revision (rev text PRIMARY KEY, time integer, author text, message text);
 CREATE TABLE node_change (rev text, path text, node_type text, change_type text,
   base_path text, base_rev text, UNIQUE (rev, path, change_type));

@@ -31,6 +31,11 @@ const TOptionSpec kOptions[] = {
      "the Trac database\n"
      "                          (default: trac.db beside the executable)",
      &TCommandLine::target},
+    {"--env", "ENV",
+     "a Trac environment (the folder 'trac-admin ENV initenv'\n"
+     "                          made): converts into ENV/db/trac.db and writes the\n"
+     "                          attachment files into ENV",
+     &TCommandLine::env},
     {"--password-file", "FILE",
      "read the initial password from the first line of FILE\n"
      "                          (its line end, LF or CRLF, is not part of it)",
@@ -57,11 +62,17 @@ struct TCommandDescription {
 const TCommandDescription kCommands[] = {
     {"convert",
      "convert the CVSTrac database into the Trac database",
-     {"--source", "--target", "--password-file", "--legacy-encoding", "--dry-run"},
+     {"--source", "--target", "--env", "--password-file", "--legacy-encoding", "--dry-run"},
      "Clears the Trac tables that the conversion fills, then converts users,\n"
-     "enumerations, milestones, tickets, ticket changes and wiki pages. The log\n"
-     "goes to standard output; the side files below go to the current\n"
-     "directory. The CVSTrac database is only read.\n"
+     "enumerations, milestones, tickets, ticket changes, wiki pages and\n"
+     "attachments. The log goes to standard output; the side files below go to\n"
+     "the current directory. The CVSTrac database is only read.\n"
+     "\n"
+     "With --env the attachment files go into the environment; with --target\n"
+     "they go into files/attachments (Trac 1.0 and later) or attachments (older\n"
+     "Trac) in the current directory, to be copied into the environment. Check-ins\n"
+     "that are not milestones, reports, cross references and colours stay behind;\n"
+     "the log counts them.\n"
      "\n"
      "The initial password of every converted account is never taken from the\n"
      "command line. It is read from --password-file; else, on a terminal, it is\n"

@@ -19,6 +19,7 @@ struct TCommandLine {
   bool version = false;
   std::optional<std::string> source;
   std::optional<std::string> target;
+  std::optional<std::string> env;
   std::optional<std::string> passwordFile;
   std::optional<std::string> legacyEncoding;
   bool dryRun = false;

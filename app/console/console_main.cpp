@@ -18,6 +18,7 @@
 #include "convert/run_conversion.h"
 #include "convert/shown_line.h"
 #include "convert/text_decoder.h"
+#include "convert/trac_environment.h"
 #include "diagnostics/diagnostics.h"
 
 namespace {
@@ -75,6 +76,14 @@ TConversionSettings PrepareSettings(const TCommandLine& line) {
   RequireExisting(line.target, "target");
   if (line.source) settings.SourcePath = *line.source;
   if (line.target) settings.TargetPath = *line.target;
+  if (line.env) {
+    if (line.target) throw EUsageError("--env and --target both name the Trac database: give one");
+    if (const std::string problem = TracEnvironmentProblem(*line.env); !problem.empty()) {
+      throw EUsageError(problem);
+    }
+    settings.TargetPath = EnvironmentDatabase(*line.env);
+    settings.AttachmentFolder = *line.env;
+  }
   settings.DryRun = line.dryRun;
   if (line.command == "convert") {
     RequireDistinct(settings);

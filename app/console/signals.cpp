@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "convert/attachment_tree.h"
 #include "convert/side_file.h"
 
 namespace {
@@ -27,6 +28,7 @@ void RestoreTerminal() {
 extern "C" void CleanUpAndDie(int signalNumber) {
   RestoreTerminal();
   KeepCompleteSideFiles();
+  RemoveUnfinishedAttachment();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigaction(signalNumber, &fallback, nullptr);

@@ -9,8 +9,9 @@
 // Installed once, at the program's start, whatever the front end:
 // - Terminating signals (HUP, INT, QUIT, TERM, PIPE, ALRM, USR1, USR2) that
 //   would end the program anyway first put the complete lines of the side
-//   files being written in place (KeepCompleteSideFiles) and, while echo is
-//   off, give the terminal its settings back; then the program ends as the
+//   files being written in place (KeepCompleteSideFiles), remove the
+//   attachment file being written (RemoveUnfinishedAttachment) and, while
+//   echo is off, give the terminal its settings back; then the program ends as the
 //   signal would end it. A signal that the program was started with ignored
 //   or handled stays so.
 // - SIGXFSZ is ignored: a file-size limit (ulimit -f) would otherwise kill

@@ -45,6 +45,12 @@ const std::vector<TTableCheck>& TableChecks() {
        "wiki",
        "wiki input table not found",
        {"name", "invtime", "who", "ipaddr", "text", "locked"}},
+      // CVSTrac before attachments had none; the run goes on without them.
+      {true,
+       "attachment",
+       "attachment input table not found",
+       {"tn", "date", "user", "fname", "description", "content"},
+       false},
       {false, "enum", "enum output table not found", {"type", "name", "value"}},
       {false, "component", "Component output table not found", {"name", "owner", "description"}},
       {false,
@@ -76,6 +82,11 @@ const std::vector<TTableCheck>& TableChecks() {
        {"sid", "authenticated", "name", "value"}},
       {false, "revision", "Revision output table not found", {}},
       {false, "node_change", "Node_change output table not found", {}},
+      // "ipnr" too where the target still has it (Trac before 1.4).
+      {false,
+       "attachment",
+       "Attachment output table not found",
+       {"type", "id", "filename", "size", "time", "description", "author"}},
   };
   return checks;
 }

@@ -19,6 +19,8 @@ constexpr const char* kClearingStatements[] = {
     "DELETE FROM milestone;",
     "DELETE FROM revision;",
     "DELETE FROM node_change;",
+    // Attachments of other kinds (milestones, reports) stay, like their parents.
+    "DELETE FROM attachment WHERE type = 'ticket' OR type = 'wiki';",
 };
 
 }  // namespace

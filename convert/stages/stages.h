@@ -36,6 +36,11 @@ void RefuseNamesWithZeroBytes(TConversionContext& context);
 // table still has "ipnr" and whether it has a session table; logs one line.
 TTargetSchema ReadTargetSchema(TConversionContext& context);
 
+// Counts what the source holds that the run carries into no table of Trac
+// (check-ins that are not milestones, reports, cross references, colours),
+// logs it and notes it for the closing report.
+void CountLeftBehind(TConversionContext& context, TRunSummary& notes);
+
 // Empties the target tables that the run fills, each in a unit of its own.
 void ClearTarget(TConversionContext& context);
 
@@ -86,3 +91,10 @@ void ConvertTicketChanges(TConversionContext& context, const TCustomFields& fiel
 // Dates the target's existing wiki pages at `EarliestTicketTime` (unless it
 // is empty) and copies the source revisions after them.
 void ConvertWiki(TConversionContext& context, const std::string& EarliestTicketTime);
+
+// Source attachments into the target's attachment table, each with its file
+// (the exact bytes) in the layout of the target's Trac below the attachment
+// root; file names made harmless and distinct per ticket or page. A source
+// without an attachment table (an older CVSTrac) is logged and skipped; a dry
+// run reads every file and writes none.
+void ConvertAttachments(TConversionContext& context, TRunSummary& notes);

@@ -12,11 +12,12 @@ std::optional<std::int64_t> ReadDatabaseVersion(TSQLiteDatabase& target) {
   return WholeNumberValue(result.Text(result.Column("value")));
 }
 
-bool WikiHasIpnr(TSQLiteDatabase& target) {
-  // A target without a wiki table is reported by the table checks; assume
+// Whether `table` still has Trac's old "ipnr" column (gone since Trac 1.4).
+bool HasIpnr(TSQLiteDatabase& target, const std::string& table) {
+  // A target without the table is reported by the table checks; assume
   // the old layout then, which writes the same rows as before.
-  if (!target.HasTable("wiki")) return true;
-  TTargetRows columns(target.RunQuery("PRAGMA table_info(wiki);"));
+  if (!target.HasTable(table)) return true;
+  TTargetRows columns(target.RunQuery("PRAGMA table_info(" + table + ");"));
   if (columns.AtEnd()) return true;
   const TColumn name = columns.Column("name");
   for (; !columns.AtEnd(); columns.NextRow()) {
@@ -31,7 +32,8 @@ TTargetSchema ReadTargetSchema(TConversionContext& context) {
   TSQLiteDatabase& target = context.Target();
   TTargetSchema schema;
   schema.databaseVersion = ReadDatabaseVersion(target);
-  schema.wikiHasIpnr = WikiHasIpnr(target);
+  schema.wikiHasIpnr = HasIpnr(target, "wiki");
+  schema.attachmentHasIpnr = HasIpnr(target, "attachment");
   schema.hasSessionTable = target.HasTable("session");
 
   const char* unit = schema.TimesInMicroseconds() ? "microseconds" : "seconds";

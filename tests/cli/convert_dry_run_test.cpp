@@ -137,7 +137,10 @@ TEST(ConvertDryRun, SampleRunLeavesEverythingAndLogsAsTheRealRun) {
 
     ASSERT_EQ(runs.real.exitCode, 0) << runs.real.err;
     EXPECT_EQ(runs.dry.exitCode, 0) << runs.dry.err;
-    EXPECT_EQ(runs.dry.out, runs.real.out);
+    // The real run's log closes with the report that the dry run prints apart.
+    const std::size_t report = runs.real.out.find("What the conversion changed beyond");
+    ASSERT_NE(report, std::string::npos);
+    EXPECT_EQ(runs.dry.out, runs.real.out.substr(0, report) + "Conversion Completed\n");
     EXPECT_TRUE(EndsWith(runs.dry.out, "\nConversion Completed\n"));
     // The real run did change its folder: what the dry run kept from happening.
     EXPECT_TRUE(fs::exists(real.File("passwd")));

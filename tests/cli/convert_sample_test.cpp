@@ -234,8 +234,20 @@ TEST_P(ConvertSample, LogHoldsEveryStageLineInOrder) {
     return sample.SourceValue(std::string("SELECT count(*) FROM ") + table + ";");
   };
   const std::string expected =
-      std::string(GetParam().versionLine) + "\n" + "Config: " + count("config") + "\n" +
-      "Users: " + count("user") + "\n" + "Enums: " + count("enums") + "\n" +
+      std::string(GetParam().versionLine) + "\n" +
+      lines(
+          "SELECT 'Not carried into Trac: ' || count(*) || ' check-ins that are not milestones "
+          "(Trac shows check-ins from the repository itself)' FROM chng WHERE milestone NOT IN "
+          "(1, 2);") +
+      "Not carried into Trac: " + count("reportfmt") +
+      " reports (Trac's reports are SQL of its own schema)\n"
+      "Not carried into Trac: " +
+      count("xref") + " cross references between tickets and check-ins\n" +
+      lines(
+          "SELECT 'Not carried into Trac: ' || count(*) || ' colours of statuses, types and "
+          "subsystems (Trac colours tickets by priority)' FROM enums WHERE color <> '';") +
+      "Config: " + count("config") + "\n" + "Users: " + count("user") + "\n" +
+      "Enums: " + count("enums") + "\n" +
       lines(
           "SELECT type || ' ' || ifnull(idx, '') || ' ' || name || ' ' || value || ' ' || "
           "ifnull(color, '') FROM enums ORDER BY rowid;") +
@@ -257,8 +269,13 @@ TEST_P(ConvertSample, LogHoldsEveryStageLineInOrder) {
           "WHEN 'extra3' THEN 'customer_ref' WHEN 'remarks' THEN 'description' "
           "ELSE fieldid END AS field FROM tktchng) "
           "WHERE fieldid NOT IN ('derivedfrom', 'extra4', 'extra5') ORDER BY number;") +
-      "wiki " + count("wiki") + "\n" + "Conversion Completed\n";
-  EXPECT_EQ(result.out, expected);
+      "wiki " + count("wiki") + "\n" + "attachment " + count("attachment") + "\n" +
+      "attachment files: " + count("attachment") + " under ./" +
+      (GetParam().timeScale == 1 ? "" : "files/") + "attachments\n" +
+      "What the conversion changed beyond a plain copy:\n";
+  // The closing report follows; its items are the dry run's (tested there).
+  EXPECT_EQ(result.out.substr(0, expected.size()), expected);
+  EXPECT_TRUE(result.out.ends_with("\nConversion Completed\n"));
 }
 
 // Every row the run converts, compared with what the rules of the run make of

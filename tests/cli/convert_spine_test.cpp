@@ -22,7 +22,8 @@ const char* const kSourceTablesMissing =
     "tktchng input table not found\n"
     "chng input table not found\n"
     "xref input table not found\n"
-    "wiki input table not found\n";
+    "wiki input table not found\n"
+    "attachment input table not found\n";
 
 const char* const kTargetTablesMissing =
     "enum output table not found\n"
@@ -36,7 +37,8 @@ const char* const kTargetTablesMissing =
     "Permission output table not found\n"
     "Session_attribute output table not found\n"
     "Revision output table not found\n"
-    "Node_change output table not found\n";
+    "Node_change output table not found\n"
+    "Attachment output table not found\n";
 
 }  // namespace
 
@@ -70,7 +72,8 @@ TEST(ConvertSpine, EmptySourceAndNoDefaultTarget) {
   EXPECT_EQ(result.err,
             "Tables that the conversion needs are missing (source: config, enums, user, ticket, "
             "tktchng, chng, wiki; target: enum, component, ticket, ticket_change, ticket_custom, "
-            "wiki, milestone, version, permission, session_attribute, revision, node_change); "
+            "wiki, milestone, version, permission, session_attribute, revision, node_change, "
+            "attachment); "
             "nothing was changed.\n");
   for (const char* name : {"devel.db", "trac.db"}) {
     ASSERT_TRUE(tracport.Has(name)) << name;
