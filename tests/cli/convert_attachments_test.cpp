@@ -20,11 +20,7 @@ namespace {
 
 using TRows = std::vector<std::vector<std::string>>;
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::string Hex(const std::string& bytes) {
+std::string AttachmentHex(const std::string& bytes) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string hex;
   for (const char c : bytes) {
@@ -184,7 +180,7 @@ TEST_P(ConvertAttachments, RowsAndFilesWithTheExactBytes) {
       std::string path = project.root();
       for (const std::string& folder : place.folders) path += "/" + folder;
       path += "/" + place.file;
-      EXPECT_EQ(Hex(ReadFile(path)), hex);
+      EXPECT_EQ(AttachmentHex(ReadFile(path)), hex);
     }
   }
   // Where Trac's own code puts the first one (computed with Python's hashlib).

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Joined(const TAttachmentPlace& place) {
+std::string PlacePath(const TAttachmentPlace& place) {
   std::string path;
   for (const std::string& folder : place.folders) path += folder + "/";
   return path + place.file;
@@ -57,7 +57,7 @@ TEST(AttachmentNames, PlacesMatchTracsLayouts) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.id) + " " + c.filename);
-    EXPECT_EQ(Joined(AttachmentPlace(c.hashed, c.type, c.id, c.filename)), c.path);
+    EXPECT_EQ(PlacePath(AttachmentPlace(c.hashed, c.type, c.id, c.filename)), c.path);
   }
 }
 

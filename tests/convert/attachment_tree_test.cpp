@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Gives `bytes` in pieces of at most `piece` bytes.
-TByteReader ReaderOf(const std::string& bytes, std::size_t piece = 7) {
+TByteReader PiecewiseReader(const std::string& bytes, std::size_t piece = 7) {
   auto offset = std::make_shared<std::size_t>(0);
   return [bytes, piece, offset](char* buffer, std::size_t capacity) {
     const std::size_t n = std::min({capacity, piece, bytes.size() - *offset});
@@ -25,10 +25,10 @@ TByteReader ReaderOf(const std::string& bytes, std::size_t piece = 7) {
   };
 }
 
-const TAttachmentPlace kPlace{{"files", "attachments", "ticket", "356", "hash"}, "name.log"};
+const TAttachmentPlace kTicketPlace{{"files", "attachments", "ticket", "356", "hash"}, "name.log"};
 
 // Every entry below `root`, relative, sorted: shows what a write left behind.
-std::vector<std::string> Entries(const std::string& root) {
+std::vector<std::string> TreeEntries(const std::string& root) {
   std::vector<std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     entries.push_back(fs::relative(entry.path(), root).string());
@@ -46,14 +46,14 @@ TEST(AttachmentTree, WritesTheExactBytesAndReplacesTheFileThere) {
   std::string bytes(600 * 1024 + 3, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
   TAttachmentTree tree(dir.path(), TAttachmentTree::TMode::Write);
-  EXPECT_EQ(tree.Write(kPlace, ReaderOf(bytes, 100000)), bytes.size());
+  EXPECT_EQ(tree.Write(kTicketPlace, PiecewiseReader(bytes, 100000)), bytes.size());
   const std::string path = dir.File("files/attachments/ticket/356/hash/name.log");
   EXPECT_EQ(ReadFile(path), bytes);
 
   // A second name for the old content (a hard link) keeps it: the name gets
   // a new file.
   fs::create_hard_link(path, dir.File("kept"));
-  EXPECT_EQ(tree.Write(kPlace, ReaderOf("new")), 3u);
+  EXPECT_EQ(tree.Write(kTicketPlace, PiecewiseReader("new")), 3u);
   tree.Sync();
   EXPECT_EQ(ReadFile(path), "new");
   EXPECT_EQ(ReadFile(dir.File("kept")), bytes);
@@ -65,7 +65,7 @@ TEST(AttachmentTree, LinksInTheTreeAreRefused) {
   fs::create_directories(dir.File("files"));
   fs::create_directory_symlink(elsewhere.path(), dir.File("files/attachments"));
   TAttachmentTree tree(dir.path(), TAttachmentTree::TMode::Write);
-  EXPECT_THROW(tree.Write(kPlace, ReaderOf("x")), EInOutError);
+  EXPECT_THROW(tree.Write(kTicketPlace, PiecewiseReader("x")), EInOutError);
   EXPECT_TRUE(fs::is_empty(elsewhere.path()));
   EXPECT_NE(FailureOf<EInOutError>([&] {
               RequireAttachmentFolders(dir.path(), {"files", "attachments"});
@@ -80,7 +80,7 @@ TEST(AttachmentTree, LinksInTheTreeAreRefused) {
   fs::create_directories(other.File("a"));
   fs::create_symlink(elsewhere.File("target"), other.File("a/name"));
   TAttachmentTree second(other.path(), TAttachmentTree::TMode::Write);
-  second.Write({{"a"}, "name"}, ReaderOf("bytes"));
+  second.Write({{"a"}, "name"}, PiecewiseReader("bytes"));
   EXPECT_FALSE(fs::exists(elsewhere.File("target")));
   EXPECT_FALSE(fs::is_symlink(other.File("a/name")));
   EXPECT_EQ(ReadFile(other.File("a/name")), "bytes");
@@ -96,8 +96,8 @@ TEST(AttachmentTree, AFailedReadLeavesNothing) {
     buffer[0] = 'x';
     return 1;
   };
-  EXPECT_THROW(tree.Write(kPlace, failing), std::runtime_error);
-  EXPECT_EQ(Entries(dir.path()),
+  EXPECT_THROW(tree.Write(kTicketPlace, failing), std::runtime_error);
+  EXPECT_EQ(TreeEntries(dir.path()),
             (std::vector<std::string>{"files", "files/attachments", "files/attachments/ticket",
                                       "files/attachments/ticket/356",
                                       "files/attachments/ticket/356/hash"}));
@@ -106,7 +106,7 @@ TEST(AttachmentTree, AFailedReadLeavesNothing) {
 TEST(AttachmentTree, DiscardingReadsEverythingAndWritesNothing) {
   TTempDir dir;
   TAttachmentTree tree(dir.path(), TAttachmentTree::TMode::Discard);
-  EXPECT_EQ(tree.Write(kPlace, ReaderOf(std::string(1000, 'a'))), 1000u);
+  EXPECT_EQ(tree.Write(kTicketPlace, PiecewiseReader(std::string(1000, 'a'))), 1000u);
   tree.Sync();
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
