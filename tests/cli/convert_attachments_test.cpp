@@ -33,7 +33,7 @@ std::string AttachmentHex(const std::string& bytes) {
 // Beside the example project's attachments: a file larger than the pieces it
 // is copied in, an empty content and a number as content, a second
 // ".htaccess" on one page and one file that names no parent.
-const char* const kAdditions = R"sql(
+const char* const kAttachmentAdditions = R"sql(
   INSERT INTO attachment VALUES (7, 5, 0, 1200390000, 'tomas', 'application/octet-stream',
     'feed-dump.bin', 'Three megabytes of feed', randomblob(3 * 1024 * 1024 + 5));
   INSERT INTO attachment VALUES (8, 5, 0, 1200390001, 'tomas', 'text/plain', 'empty.txt',
@@ -55,7 +55,7 @@ struct TExpected {
   const char* id;
   const char* filename;
 };
-const TExpected kExpected[] = {
+const TExpected kExpectedAttachments[] = {
     {1, "ticket", "1", "crash.log"},
     {2, "ticket", "1", "crash (2).log"},
     {3, "ticket", "2", "schéma.png"},  // Latin-1 in the source
@@ -78,7 +78,7 @@ class TAttachmentProject {
       : asEnvironment_(asEnvironment) {
     std::string sql = ReadFile(std::string(TRACPORT_EXAMPLE_DIR) + "/devel.sql");
     if (withAttachments) {
-      sql += kAdditions;
+      sql += kAttachmentAdditions;
     } else {
       sql += "DROP TABLE attachment;";
     }
@@ -162,9 +162,9 @@ TEST_P(ConvertAttachments, RowsAndFilesWithTheExactBytes) {
     const TRows rows = QueryRows(project.target(),
                                  "SELECT type, id, filename, size, time, description, author "
                                  "FROM attachment ORDER BY rowid;");
-    ASSERT_EQ(rows.size(), std::size(kExpected));
+    ASSERT_EQ(rows.size(), std::size(kExpectedAttachments));
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      const TExpected& e = kExpected[i];
+      const TExpected& e = kExpectedAttachments[i];
       SCOPED_TRACE(e.filename);
       const TRows source =
           QueryRows(project.dir.File("devel.db"),
