@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "app/console/command_line.h"
 #include "convert/side_files.h"
@@ -31,7 +32,50 @@ bool HasWord(const std::string& text, const std::string& word) {
   return std::regex_search(text, whole);
 }
 
+// The text from the line that starts with `heading` to the next line that
+// starts with `next`.
+std::string Section(const std::string& text, const std::string& heading, const std::string& next) {
+  const std::size_t start = text.find("\n" + heading);
+  if (start == std::string::npos) return "";
+  const std::size_t end = text.find("\n" + next, start + 1);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The lines between each line `open` and the following `close`, blanks in
+// front dropped.
+std::vector<std::string> BlockLines(const std::string& text, const std::string& open,
+                                    const std::string& close) {
+  std::vector<std::string> lines;
+  bool inside = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    line.erase(0, line.find_first_not_of(' '));
+    if (line == (inside ? close : open)) {
+      inside = !inside;
+    } else if (inside) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
 }  // namespace
+
+// The README's guide into Trac and the page's give the same commands, in the
+// same order (a test runs the README's with real Trac).
+TEST(ManualPage, GivesTheReadmesGuideIntoTrac) {
+  const std::vector<std::string> readme = BlockLines(
+      Section(ReadFile(TRACPORT_README), "## Taking the result into Trac", "## "), "```sh", "```");
+  std::string page = Section(ManualPageText(), ".SH TAKING THE RESULT INTO TRAC", ".SH ");
+  page = std::regex_replace(page, std::regex(R"(\\\(aq)"), "'");
+  page = std::regex_replace(page, std::regex(R"(\\e)"), "\\");
+  EXPECT_GE(readme.size(), 10u);
+  EXPECT_EQ(BlockLines(page, ".EX", ".EE"), readme);
+}
 
 TEST(ManualPage, NamesEveryCommandAndOptionThatTheParserAccepts) {
   const std::string page = ManualPageText();
