@@ -9,6 +9,7 @@ click) is then timed on the middle size against the console's. Run it
 through bench/run, which builds what it needs first.
 """
 import argparse
+import hashlib
 import os
 import shutil
 import sqlite3
@@ -20,7 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # The shared generator and fixtures, beside the repository (or --shared).
 SHARED = os.path.normpath(os.path.join(HERE, "..", "..", "shared"))
 TABLES = ("permission", "session", "session_attribute", "enum", "component", "milestone",
-          "version", "ticket", "ticket_custom", "ticket_change", "wiki")
+          "version", "ticket", "ticket_custom", "ticket_change", "wiki", "attachment")
 MB = 1024 * 1024
 
 # What the figures must show, per run on one machine.
@@ -53,17 +54,22 @@ def trac_init():
     return os.path.join(SHARED, "fixtures", "trac", "trac-1.6-init.db")
 
 
-def source_for(work, tickets):
-    path = os.path.join(work, "src-%d.db" % tickets)
+def source_for(work, tickets, extras=()):
+    """The generated source of a size; extras are further generator options
+    (attachments, markup), which also name the file."""
+    suffix = "".join("-" + e.lstrip("-") for e in extras)
+    path = os.path.join(work, "src-%d%s.db" % (tickets, suffix))
     if not os.path.exists(path):
         print("generating %s ..." % path, flush=True)
-        subprocess.run([sys.executable, generator(), path + ".part", "--tickets", str(tickets)],
-                       check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([sys.executable, generator(), path + ".part", "--tickets", str(tickets)]
+                       + list(extras), check=True, stdout=subprocess.DEVNULL)
         os.replace(path + ".part", path)
     return path
 
 
 def fresh_target(folder, name):
+    # Attachment files of an earlier run, whether tracport's or the limit's.
+    shutil.rmtree(os.path.join(folder, "files"), ignore_errors=True)
     path = os.path.join(folder, name)
     for leftover in (path, path + "-journal", path + "-wal"):
         if os.path.exists(leftover):
@@ -104,8 +110,40 @@ def run_limit(source, folder):
     db.execute("PRAGMA synchronous = NORMAL")
     db.execute("ATTACH DATABASE ? AS src", (source,))
     db.executescript(script)
+    write_attachment_files(db, folder)
     db.close()
     return time.monotonic() - start, count_rows(target)
+
+
+def write_attachment_files(db, folder):
+    """The least a run must do for attachments beyond their rows: write every
+    stored file once, at the path Trac 1.6 reads it from."""
+    has_attachments = db.execute(
+        "SELECT count(*) FROM src.sqlite_master WHERE name = 'attachment'").fetchone()[0]
+    if not has_attachments:
+        return
+    # Two files of one parent with one name get distinct names, as in a run.
+    # Names are taken as bytes: the generator writes legacy 8-bit ones too.
+    db.text_factory = bytes
+    rows = db.execute(
+        "SELECT CASE WHEN tn GLOB '[0-9]*' THEN 'ticket' ELSE 'wiki' END, CAST(tn AS TEXT), "
+        "CAST(fname AS TEXT) || CASE WHEN n > 1 THEN ' (' || n || ')' ELSE '' END, "
+        "length(content), date * 1000000, description, user, content "
+        "FROM (SELECT *, row_number() OVER (PARTITION BY tn, fname ORDER BY atn) AS n "
+        "      FROM src.attachment)").fetchall()
+    db.execute("BEGIN")
+    db.executemany("INSERT INTO attachment (type, id, filename, size, time, description, author) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?)", [row[:7] for row in rows])
+    db.execute("COMMIT")
+    for kind, parent, name, *_, content in rows:
+        parent_hash = hashlib.sha1(parent).hexdigest()
+        name_hash = hashlib.sha1(name).hexdigest()
+        extension = os.path.splitext(name.decode("latin-1"))[1]
+        directory = os.path.join(folder, "files", "attachments", kind.decode(), parent_hash[:3],
+                                 parent_hash)
+        os.makedirs(directory, exist_ok=True)
+        with open(os.path.join(directory, name_hash + extension), "wb") as f:
+            f.write(content or b"")
 
 
 def verdict(ok):
@@ -120,6 +158,10 @@ def main():
     ap.add_argument("--work", required=True, help="folder for generated sources and runs")
     ap.add_argument("--sizes", default="5000,20000,80000")
     ap.add_argument("--shared", default=SHARED, help="folder of the shared generator and fixtures")
+    ap.add_argument("--attachments", type=int, default=0,
+                    help="attachments in each generated source (its own files)")
+    ap.add_argument("--markup", action="store_true",
+                    help="CVSTrac markup in descriptions, remarks and wiki texts")
     a = ap.parse_args()
     SHARED = os.path.abspath(a.shared)
     a.tracport = os.path.abspath(a.tracport)
@@ -127,6 +169,8 @@ def main():
     a.work = os.path.abspath(a.work)
 
     sizes = [int(s) for s in a.sizes.split(",")]
+    extras = (["--attachments", str(a.attachments)] if a.attachments else []) + \
+        (["--markup"] if a.markup else [])
     folder = os.path.join(a.work, "run")
     os.makedirs(folder, exist_ok=True)
     password = os.path.join(a.work, "password.txt")
@@ -137,7 +181,7 @@ def main():
                                                "RSS MB", "limit s", "lim rows", "ratio"))
     console = {}
     for tickets in sizes:
-        source = source_for(a.work, tickets)
+        source = source_for(a.work, tickets, extras)
         limit, limit_rows = run_limit(source, folder)
         wall, rss, rows = run_console(a.tracport, source, folder, password)
         console[tickets] = (wall, rss, os.path.getsize(source), wall / limit)
@@ -162,7 +206,7 @@ def main():
             tickets, rss / MB, size / MB, verdict(rss <= size + RSS_MARGIN)))
 
     if a.window:
-        source = source_for(a.work, middle)
+        source = source_for(a.work, middle, extras)
         wall, rss, rows = run_window(a.window, source, folder, password)
         ratio = wall / console[middle][0]
         print("  window at %d tickets: %.2f s, %.1f MB, %d rows; window/console %.2f (<= %.2f) %s" % (

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ConvertAttachments,
                                            TLayoutCase{"Trac011Env", "0.11", true, false, 1},
                                            TLayoutCase{"Trac16Target", "1.6", false, true, 1000000},
                                            TLayoutCase{"Trac16Env", "1.6", true, true, 1000000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // Every row with a parent becomes one row and one file with the exact bytes,
 // names decoded and made distinct; a second run replaces both.

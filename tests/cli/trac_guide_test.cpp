@@ -35,7 +35,7 @@ bool KnownFailure(const std::string& line) { return line.rfind("FAIL and reassig
 INSTANTIATE_TEST_SUITE_P(Targets, TracGuide,
                          ::testing::Values(TGuideTarget{"NewEnvironment", "1.6"},
                                            TGuideTarget{"Trac011Database", "0.11"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_P(TracGuide, RunsAsWrittenAndTracServesTheResult) {
   SKIP_WITHOUT_REAL_TRAC();
