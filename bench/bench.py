@@ -25,14 +25,16 @@ TABLES = ("permission", "session", "session_attribute", "enum", "component", "mi
 MB = 1024 * 1024
 
 # What the figures must show, per run on one machine.
-MAX_LIMIT_RATIO = 3.0       # tracport / limit at the middle size
-MAX_GROWTH = 4.4            # largest size / middle size, for four times the tickets
+MAX_LIMIT_RATIO = 1.5       # tracport / limit, wall and CPU, from 20,000 tickets on
+RATIO_FROM = 20000
+MAX_GROWTH = 4.4            # 80,000 / 20,000 tickets, wall time
+LARGE = 320000              # opt-in size: its growth over 80,000 at most the limit's
 RSS_MARGIN = 64 * MB        # peak resident memory above the source file's size
 MAX_WINDOW_RATIO = 1.25     # window / console on the middle size
 
 
 def run_measured(argv, cwd, stdout, env=None):
-    """Runs a program; returns (wall seconds, peak resident bytes, exit status)."""
+    """Runs a program; returns (wall seconds, peak resident bytes, CPU seconds)."""
     with open(os.path.join(cwd, "stderr.txt"), "w+b") as errors:
         start = time.monotonic()
         process = subprocess.Popen(argv, cwd=cwd, stdout=stdout, stderr=errors, env=env)
@@ -43,7 +45,7 @@ def run_measured(argv, cwd, stdout, env=None):
             errors.seek(0)
             sys.exit("%s failed (%d): %s" % (os.path.basename(argv[0]), process.returncode,
                                              errors.read().decode(errors="replace")))
-    return wall, usage.ru_maxrss * 1024
+    return wall, usage.ru_maxrss * 1024, usage.ru_utime + usage.ru_stime
 
 
 def generator():
@@ -89,30 +91,32 @@ def count_rows(path):
 def run_console(tracport, source, folder, password):
     target = fresh_target(folder, "trac.db")
     with open(os.path.join(folder, "console.log"), "wb") as log:
-        wall, rss = run_measured([tracport, "convert", "--source", source, "--target", target,
-                                  "--password-file", password], folder, log)
-    return wall, rss, count_rows(target)
+        wall, rss, cpu = run_measured([tracport, "convert", "--source", source, "--target",
+                                       target, "--password-file", password], folder, log)
+    return wall, rss, cpu, count_rows(target)
 
 
 def run_window(window, source, folder, password):
     target = fresh_target(folder, "trac.db")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    wall, rss = run_measured([window, source, target, password], folder, subprocess.DEVNULL, env)
+    wall, rss, _ = run_measured([window, source, target, password], folder, subprocess.DEVNULL, env)
     return wall, rss, count_rows(target)
 
 
 def run_limit(source, folder):
-    """The limit's own time is taken inside, from opening to the commit."""
+    """The limit's own time is taken inside, from opening to the commit; its
+    CPU time is this process's, which does little else meanwhile."""
     target = fresh_target(folder, "limit.db")
     script = open(os.path.join(HERE, "limit.sql")).read()
     start = time.monotonic()
+    cpu_start = time.process_time()
     db = sqlite3.connect(target, isolation_level=None)
     db.execute("PRAGMA synchronous = NORMAL")
     db.execute("ATTACH DATABASE ? AS src", (source,))
     db.executescript(script)
     write_attachment_files(db, folder)
     db.close()
-    return time.monotonic() - start, count_rows(target)
+    return time.monotonic() - start, time.process_time() - cpu_start, count_rows(target)
 
 
 def write_attachment_files(db, folder):
@@ -162,6 +166,8 @@ def main():
                     help="attachments in each generated source (its own files)")
     ap.add_argument("--markup", action="store_true",
                     help="CVSTrac markup in descriptions, remarks and wiki texts")
+    ap.add_argument("--large", action="store_true",
+                    help="also %d tickets (it takes minutes to generate and run)" % LARGE)
     a = ap.parse_args()
     SHARED = os.path.abspath(a.shared)
     a.tracport = os.path.abspath(a.tracport)
@@ -169,6 +175,8 @@ def main():
     a.work = os.path.abspath(a.work)
 
     sizes = [int(s) for s in a.sizes.split(",")]
+    if a.large and LARGE not in sizes:
+        sizes.append(LARGE)
     extras = (["--attachments", str(a.attachments)] if a.attachments else []) + \
         (["--markup"] if a.markup else [])
     folder = os.path.join(a.work, "run")
@@ -177,38 +185,48 @@ def main():
     with open(password, "w") as f:
         f.write("bench\n")
 
-    print("%8s %12s %9s %9s %8s %9s %9s %7s" % ("tickets", "source MB", "rows", "tracport s",
-                                               "RSS MB", "limit s", "lim rows", "ratio"))
-    console = {}
+    print("%8s %9s %9s %10s %8s %8s %8s %8s %9s %7s %7s" % (
+        "tickets", "source MB", "rows", "tracport s", "CPU s", "RSS MB", "limit s", "CPU s",
+        "lim rows", "ratio", "CPU r"))
+    runs = {}
     for tickets in sizes:
         source = source_for(a.work, tickets, extras)
-        limit, limit_rows = run_limit(source, folder)
-        wall, rss, rows = run_console(a.tracport, source, folder, password)
-        console[tickets] = (wall, rss, os.path.getsize(source), wall / limit)
-        print("%8d %12.1f %9d %9.2f %8.1f %9.2f %9d %7.2f" % (
-            tickets, os.path.getsize(source) / MB, rows, wall, rss / MB, limit, limit_rows,
-            wall / limit), flush=True)
+        limit, limit_cpu, limit_rows = run_limit(source, folder)
+        wall, rss, cpu, rows = run_console(a.tracport, source, folder, password)
+        runs[tickets] = dict(wall=wall, cpu=cpu, rss=rss, size=os.path.getsize(source),
+                             limit=limit, limit_cpu=limit_cpu)
+        print("%8d %9.1f %9d %10.2f %8.2f %8.1f %8.2f %8.2f %9d %7.2f %7.2f" % (
+            tickets, os.path.getsize(source) / MB, rows, wall, cpu, rss / MB, limit, limit_cpu,
+            limit_rows, wall / limit, cpu / limit_cpu), flush=True)
 
-    middle = sizes[len(sizes) // 2] if len(sizes) > 1 else sizes[0]
     print()
     print("targets:")
-    if middle in console:
-        ratio = console[middle][3]
-        print("  tracport/limit at %d tickets: %.2f (<= %.1f) %s" % (
-            middle, ratio, MAX_LIMIT_RATIO, verdict(ratio <= MAX_LIMIT_RATIO)))
-    if len(sizes) > 1 and sizes[-1] != middle:
-        growth = console[sizes[-1]][0] / console[middle][0]
-        print("  %d / %d tickets time: %.2f (<= %.1f) %s" % (
-            sizes[-1], middle, growth, MAX_GROWTH, verdict(growth <= MAX_GROWTH)))
     for tickets in sizes:
-        _, rss, size, _ = console[tickets]
+        if tickets < RATIO_FROM:
+            continue
+        r = runs[tickets]
+        for what, mine, limit in (("wall", r["wall"], r["limit"]), ("CPU", r["cpu"], r["limit_cpu"])):
+            print("  tracport/limit at %d tickets, %s: %.2f (<= %.1f) %s" % (
+                tickets, what, mine / limit, MAX_LIMIT_RATIO, verdict(mine / limit <= MAX_LIMIT_RATIO)))
+    if 20000 in runs and 80000 in runs:
+        growth = runs[80000]["wall"] / runs[20000]["wall"]
+        print("  80000 / 20000 tickets time: %.2f (<= %.1f) %s" % (
+            growth, MAX_GROWTH, verdict(growth <= MAX_GROWTH)))
+    if 80000 in runs and LARGE in runs:
+        growth = runs[LARGE]["wall"] / runs[80000]["wall"]
+        limit_growth = runs[LARGE]["limit"] / runs[80000]["limit"]
+        print("  %d / 80000 tickets time: %.2f (<= the limit's %.2f) %s" % (
+            LARGE, growth, limit_growth, verdict(growth <= limit_growth)))
+    for tickets in sizes:
+        r = runs[tickets]
         print("  peak RSS at %d tickets: %.1f MB (<= source %.1f MB + 64 MB) %s" % (
-            tickets, rss / MB, size / MB, verdict(rss <= size + RSS_MARGIN)))
+            tickets, r["rss"] / MB, r["size"] / MB, verdict(r["rss"] <= r["size"] + RSS_MARGIN)))
 
+    middle = sizes[len(sizes) // 2] if len(sizes) > 1 else sizes[0]
     if a.window:
         source = source_for(a.work, middle, extras)
         wall, rss, rows = run_window(a.window, source, folder, password)
-        ratio = wall / console[middle][0]
+        ratio = wall / runs[middle]["wall"]
         print("  window at %d tickets: %.2f s, %.1f MB, %d rows; window/console %.2f (<= %.2f) %s" % (
             middle, wall, rss / MB, rows, ratio, MAX_WINDOW_RATIO,
             verdict(ratio <= MAX_WINDOW_RATIO)))
