@@ -40,6 +40,10 @@ void RequireDistinctDatabases(const TConversionSettings& settings) {
   }
 }
 
+TSideFileStore SideFileStoreOf(const TConversionSettings& settings) {
+  return settings.DryRun ? TSideFileStore::Memory : TSideFileStore::Disk;
+}
+
 std::string SideFilePath(const TConversionSettings& settings, const std::string& name) {
   if (settings.SideFileFolder.empty()) return name;
   const bool separated = settings.SideFileFolder.back() == '/';

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "convert/side_file.h"
+
 // What one run needs to know before it starts.
 struct TConversionSettings {
   std::string SourcePath;  // the CVSTrac database, "devel.db"
@@ -9,6 +11,10 @@ struct TConversionSettings {
   // The initial password of every converted account (bytes as given, UTF-8
   // from the window). A secret: never logged, only digested into "passwd".
   std::string InitialPassword;
+  // When not empty, every account gets a random initial password of its own
+  // instead, and this file receives them, one "user password" line each,
+  // for its owner's eyes only. InitialPassword is then not used.
+  std::string PasswordPerUserPath;
   // How source bytes that are not valid UTF-8 are read (an iconv name).
   std::string LegacyEncoding = "WINDOWS-1252";
   // The folder that receives the side files; empty for the current directory.
@@ -22,6 +28,9 @@ struct TConversionSettings {
   // SideFileFolder and AttachmentFolder stay as they were.
   bool DryRun = false;
 };
+
+// Where the run keeps its side files: in memory for a dry run, else on disk.
+TSideFileStore SideFileStoreOf(const TConversionSettings& settings);
 
 // The path of the side file `name` in the settings' side-file folder.
 std::string SideFilePath(const TConversionSettings& settings, const std::string& name);

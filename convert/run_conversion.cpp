@@ -19,6 +19,9 @@ void RequireReplaceableSideFiles(const TConversionSettings& settings) {
   for (const TSideFileKind& file : kSideFiles) {
     RequireReplaceableSideFile(SideFilePath(settings, file.name));
   }
+  if (!settings.PasswordPerUserPath.empty()) {
+    RequireReplaceableSideFile(settings.PasswordPerUserPath);
+  }
 }
 
 // The run, stage by stage, with what each one takes and hands on. Each

@@ -149,7 +149,9 @@ void RequireReplaceableSideFile(const std::string& path) {
   }
 }
 
-TSideFile::TSideFile(const std::string& path, unsigned mode) : path_(path) {
+TSideFile::TSideFile(const std::string& path, unsigned mode, TSideFileStore store)
+    : path_(path), inMemory_(store == TSideFileStore::Memory) {
+  if (inMemory_) return;
   RequireReplaceableSideFile(path_);
   fd_ = CreateTemporaryBeside(path_, mode, tempPath_);
   slot_ = RegisterPending(fd_, tempPath_, path_);
@@ -159,6 +161,10 @@ TSideFile::~TSideFile() { KeepCompleteLines(); }
 
 void TSideFile::WriteLine(const std::string& text, const std::string& lineEnd) {
   const std::string line = text + lineEnd;
+  if (inMemory_) {
+    memory_ += line;
+    return;
+  }
   std::size_t written = 0;
   while (written < line.size()) {
     const ssize_t n = write(fd_, line.data() + written, line.size() - written);

@@ -20,11 +20,18 @@
 //
 // Failures throw EInOutError naming the cause ("File access denied", "Disk
 // full", "I/O error 21 (Is a directory)"). Not thread-safe; one owner.
+//
+// Kept in memory instead (TSideFileStore::Memory, for a dry run), the file
+// touches no disk at all: neither the name nor a temporary file is ever
+// created, so nothing can be left behind, not even by SIGKILL.
+enum class TSideFileStore { Disk, Memory };
+
 class TSideFile {
  public:
   // Refuses (EInOutError) a name that exists as anything but a regular file
-  // with a single link; see RequireReplaceableSideFile.
-  TSideFile(const std::string& path, unsigned mode);
+  // with a single link; see RequireReplaceableSideFile. In memory, looks at
+  // no file.
+  TSideFile(const std::string& path, unsigned mode, TSideFileStore store = TSideFileStore::Disk);
   // Without Close(): keeps the complete lines, as a failure does. Never throws.
   ~TSideFile();
   TSideFile(const TSideFile&) = delete;
@@ -34,6 +41,8 @@ class TSideFile {
   void WriteLine(const std::string& text, const std::string& lineEnd);
   // Makes the file durable and puts it in place of the name.
   void Close();
+  // The lines written so far, of a file kept in memory.
+  const std::string& MemoryContent() const { return memory_; }
 
  private:
   // Throws for a write that failed after `written` bytes of its line.
@@ -44,6 +53,8 @@ class TSideFile {
   void Release() noexcept;
 
   std::string path_;
+  bool inMemory_ = false;
+  std::string memory_;  // the lines of a file kept in memory
   std::string tempPath_;
   int fd_ = -1;
   int slot_ = -1;             // in the table that KeepCompleteSideFiles reads

@@ -40,6 +40,11 @@ const TOptionSpec kOptions[] = {
      "read the initial password from the first line of FILE\n"
      "                          (its line end, LF or CRLF, is not part of it)",
      &TCommandLine::passwordFile},
+    {"--password-per-user", "FILE",
+     "give every account a random initial password of its own\n"
+     "                          and write them to FILE, one 'user password' line\n"
+     "                          each, readable by its owner only",
+     &TCommandLine::passwordPerUser},
     {"--legacy-encoding", "NAME",
      "how source bytes that are not UTF-8 are read: any\n"
      "                          single-byte encoding iconv knows (default:\n"
@@ -62,7 +67,8 @@ struct TCommandDescription {
 const TCommandDescription kCommands[] = {
     {"convert",
      "convert the CVSTrac database into the Trac database",
-     {"--source", "--target", "--env", "--password-file", "--legacy-encoding", "--dry-run"},
+     {"--source", "--target", "--env", "--password-file", "--password-per-user",
+      "--legacy-encoding", "--dry-run"},
      "Clears the Trac tables that the conversion fills, then converts users,\n"
      "enumerations, milestones, tickets, ticket changes, wiki pages and\n"
      "attachments. The log goes to standard output; the side files below go to\n"
@@ -77,13 +83,17 @@ const TCommandDescription kCommands[] = {
      "The initial password of every converted account is never taken from the\n"
      "command line. It is read from --password-file; else, on a terminal, it is\n"
      "asked for twice without echo; else the first line of standard input is\n"
-     "used. Without a password nothing is opened or changed.\n"
+     "used. Without a password nothing is opened or changed. With\n"
+     "--password-per-user instead, every account gets a random password of its\n"
+     "own (16 letters and digits, none that look alike), listed in FILE for you\n"
+     "to hand out; CVSTrac's user anonymous gets none, as it is no account.\n"
      "\n"
      "Try it first with --dry-run: the same run with the same log, but the Trac\n"
      "database and the current directory stay as they are. A closing summary on\n"
      "standard error lists what the run would change beyond a plain copy; the\n"
      "exit status tells whether it would complete. A dry run reads the password\n"
-     "from --password-file when one is named, and asks for none otherwise.\n",
+     "from --password-file when one is named, and asks for none otherwise; it\n"
+     "writes no FILE of --password-per-user.\n",
      true},
     {"test",
      "show the column kinds of the Trac database's ticket table",

@@ -21,6 +21,7 @@ struct TCommandLine {
   std::optional<std::string> target;
   std::optional<std::string> env;
   std::optional<std::string> passwordFile;
+  std::optional<std::string> passwordPerUser;
   std::optional<std::string> legacyEncoding;
   bool dryRun = false;
 };

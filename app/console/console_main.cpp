@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "app/console/command_line.h"
 #include "app/console/console_log.h"
@@ -17,6 +20,7 @@
 #include "convert/conversion_settings.h"
 #include "convert/run_conversion.h"
 #include "convert/shown_line.h"
+#include "convert/side_files.h"
 #include "convert/text_decoder.h"
 #include "convert/trac_environment.h"
 #include "diagnostics/diagnostics.h"
@@ -64,6 +68,23 @@ void RequireKnownEncoding(const std::string& encoding) {
   }
 }
 
+// The file of the accounts' own passwords must be none that the run reads
+// or writes otherwise: it would overwrite a database, a side file or the
+// files it names.
+void RequireOwnFileForPasswords(const std::string& path, const TConversionSettings& settings) {
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::weakly_canonical(path, error);
+  if (error) return;  // the run names what is wrong with it
+  std::vector<std::string> others{settings.SourcePath, settings.TargetPath};
+  for (const TSideFileKind& kind : kSideFiles) others.push_back(SideFilePath(settings, kind.name));
+  for (const std::string& other : others) {
+    if (std::filesystem::weakly_canonical(other, error) == file && !error) {
+      throw EUsageError("--password-per-user names \"" + path +
+                        "\", which the conversion reads or writes otherwise: name another file");
+    }
+  }
+}
+
 // The settings of the command: paths checked, encoding known, password read.
 // Everything that can refuse happens here, before anything is opened.
 TConversionSettings PrepareSettings(const TCommandLine& line) {
@@ -87,6 +108,16 @@ TConversionSettings PrepareSettings(const TCommandLine& line) {
   settings.DryRun = line.dryRun;
   if (line.command == "convert") {
     RequireDistinct(settings);
+    if (line.passwordPerUser) {
+      if (line.passwordFile) {
+        throw EUsageError(
+            "--password-file gives every account the same password, --password-per-user each "
+            "its own: give one");
+      }
+      RequireOwnFileForPasswords(*line.passwordPerUser, settings);
+      settings.PasswordPerUserPath = *line.passwordPerUser;
+      return settings;
+    }
     // A dry run throws "passwd" away, so it asks for no password; one named
     // by a file is still read, so that a file the real run could not read
     // is refused alike.

@@ -1,9 +1,11 @@
 #include <map>
+#include <optional>
 #include <string>
 
 #include "convert/conversion_context.h"
 #include "convert/conversion_error.h"
 #include "convert/permissions.h"
+#include "convert/random_password.h"
 #include "convert/shown_line.h"
 #include "convert/side_file.h"
 #include "convert/side_files.h"
@@ -16,7 +18,17 @@ namespace {
 
 const char* const kRealm = "trac";
 
+// CVSTrac's user "anonymous" holds the rights of visitors who have not
+// logged in: its capabilities become the rights of Trac's "anonymous", but
+// it is no account, so it gets no password and no authenticated session.
+const char* const kAnonymous = "anonymous";
+
 const char* const kDeleteAttributes = "DELETE FROM session_attribute WHERE sid = ?;";
+// What an earlier conversion may have made of "anonymous" as an account;
+// Trac never logs anyone in under that name.
+const char* const kDeleteAnonymousAccount[] = {
+    "DELETE FROM session_attribute WHERE sid = ? AND authenticated = 1;",
+    "DELETE FROM session WHERE sid = ? AND authenticated = 1;"};
 const char* const kInsertAttribute =
     "INSERT INTO session_attribute (sid, authenticated, name, value) VALUES (?, 1, ?, ?);";
 // Trac shows a user's attributes only beside an authenticated session row.
@@ -82,17 +94,55 @@ class TAccountIds {
   std::map<std::string, int> rowOfId_;
 };
 
+// The initial passwords of the accounts: the one given for all of them, or
+// a new random one for each, which the per-user file then receives beside
+// the account's name. Never logged.
+class TInitialPasswords {
+ public:
+  explicit TInitialPasswords(const TConversionSettings& settings) : settings_(settings) {
+    if (settings.PasswordPerUserPath.empty()) return;
+    // For its owner's eyes only, as "passwd".
+    perUser_.emplace(settings.PasswordPerUserPath, kPasswordFile.mode, SideFileStoreOf(settings));
+  }
+
+  std::string For(const std::string& id) {
+    if (!perUser_) return settings_.InitialPassword;
+    std::string password = RandomPassword();
+    perUser_->WriteLine(id + " " + password, "\n");
+    return password;
+  }
+
+  void Close() {
+    if (perUser_) perUser_->Close();
+  }
+
+ private:
+  const TConversionSettings& settings_;
+  std::optional<TSideFile> perUser_;
+};
+
 // The columns of the source user query. Each is looked up as it is first
 // needed, so a missing one stops the run exactly there.
 struct TUserColumns {
   TColumn id, name, email, capabilities;
 };
 
+// The visitors' rights, and nothing of an account.
+void ConvertAnonymous(TConversionContext& context, TSourceRows& users, const TUserColumns& columns,
+                      const std::string& id) {
+  context.RunUnit(kDeleteAnonymousAccount[0], {TBoundValue::Text(id)});
+  if (context.TargetSchema().hasSessionTable) {
+    context.RunUnit(kDeleteAnonymousAccount[1], {TBoundValue::Text(id)});
+  }
+  GrantCapabilities(context, id, users.Text(columns.capabilities));
+}
+
 void ConvertUser(TConversionContext& context, TSourceRows& users, const TUserColumns& columns,
-                 TAccountIds& accounts, TSideFile& passwd) {
+                 TAccountIds& accounts, TSideFile& passwd, TInitialPasswords& passwords) {
   TSQLiteDatabase& target = context.Target();
   const std::string id = users.Text(columns.id);
   accounts.Add(id);
+  if (id == kAnonymous) return ConvertAnonymous(context, users, columns, id);
   context.RunUnit(kDeleteAttributes, {TBoundValue::Text(id)});
 
   const std::string name = users.Text(columns.name);
@@ -107,8 +157,7 @@ void ConvertUser(TConversionContext& context, TSourceRows& users, const TUserCol
   });
 
   GrantCapabilities(context, id, users.Text(columns.capabilities));
-  passwd.WriteLine(id + ":" + kRealm + ":" + DigestField(id, context.Settings().InitialPassword),
-                   "\n");
+  passwd.WriteLine(id + ":" + kRealm + ":" + DigestField(id, passwords.For(id)), "\n");
 }
 
 }  // namespace
@@ -118,7 +167,8 @@ void ConvertUsers(TConversionContext& context) {
   context.Log().Append("Users: " + std::to_string(users.RowCount()));
   if (users.RowCount() == 0) return;
   // Every account would get the empty password, which anyone can guess.
-  if (context.Settings().InitialPassword.empty()) {
+  const TConversionSettings& settings = context.Settings();
+  if (settings.PasswordPerUserPath.empty() && settings.InitialPassword.empty()) {
     throw EConversionError("No initial password given for the converted accounts");
   }
 
@@ -130,8 +180,13 @@ void ConvertUsers(TConversionContext& context) {
   // Closed by its destructor when a user fails, holding the lines of the
   // users before it.
   // The file holds password-equivalent digests: for its owner's eyes only.
-  TSideFile passwd(SideFilePath(context.Settings(), kPasswordFile.name), kPasswordFile.mode);
+  TSideFile passwd(SideFilePath(settings, kPasswordFile.name), kPasswordFile.mode,
+                   SideFileStoreOf(settings));
+  TInitialPasswords passwords(settings);
   TAccountIds accounts;
-  for (; !users.AtEnd(); users.NextRow()) ConvertUser(context, users, columns, accounts, passwd);
+  for (; !users.AtEnd(); users.NextRow()) {
+    ConvertUser(context, users, columns, accounts, passwd, passwords);
+  }
   passwd.Close();
+  passwords.Close();
 }

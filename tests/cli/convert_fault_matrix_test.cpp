@@ -301,14 +301,15 @@ TEST(FaultMatrix, PlantedSideFileNames) {
 
 // Ids that would merge two accounts or write fields of their choosing into
 // "passwd": the run stops before anything of that user is written; the
-// project's own five users before it are converted. A zero byte is found
+// project's own users before it are converted. A zero byte is found
 // before the target changes.
 TEST(FaultMatrix, CollidingAccounts) {
   struct TCase {
     const char* name;
     std::string ids;  // extra rows of the source's user table
     std::string err;
-    int usersBefore;  // rows converted before the run stopped
+    int accountsBefore;  // accounts converted before the run stopped (the
+                         // project's "anonymous" row is none)
   };
   const std::vector<TCase> cases{
       {"zero byte", "('bob' || char(0) || 'x')",
@@ -317,12 +318,12 @@ TEST(FaultMatrix, CollidingAccounts) {
        0},
       {"legacy bytes that read as another row's id",
        "('J\xC3\xB6rg'), ('J' || CAST(X'F6' AS TEXT) || 'rg')",
-       "User row 7, id \"J\xC3\xB6rg\", reads as the same account as user row 6.\n", 6},
+       "User row 7, id \"J\xC3\xB6rg\", reads as the same account as user row 6.\n", 5},
       {"colon", "('evil:trac:0000')",
        "User row 6, id \"evil:trac:0000\", holds a colon, which separates the fields of passwd.\n",
-       5},
+       4},
       {"escape sequence", "('x' || char(27) || ']0;owned' || char(7))",
-       "User row 6, id \"x\\x1b]0;owned\\x07\", holds a control character.\n", 5},
+       "User row 6, id \"x\\x1b]0;owned\\x07\", holds a control character.\n", 4},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,13 +336,13 @@ TEST(FaultMatrix, CollidingAccounts) {
     EXPECT_EQ(result.err, c.err);
     ExpectIntact(run);
     const std::string passwd = ReadFile(run.File("passwd"));
-    if (c.usersBefore == 0) {
+    if (c.accountsBefore == 0) {
       EXPECT_EQ(passwd, "old:trac:0000\n");
     } else {
-      EXPECT_EQ(std::count(passwd.begin(), passwd.end(), '\n'), c.usersBefore);
+      EXPECT_EQ(std::count(passwd.begin(), passwd.end(), '\n'), c.accountsBefore);
     }
     EXPECT_EQ(run.Target("SELECT count(DISTINCT sid) FROM session_attribute;"),
-              (TRows{{std::to_string(c.usersBefore)}}));
+              (TRows{{std::to_string(c.accountsBefore)}}));
     EXPECT_EQ(run.Target("SELECT count(*) FROM session_attribute WHERE sid LIKE '%:%' OR sid "
                          "GLOB '*[^ -~]*' AND sid NOT GLOB 'J*rg';"),
               (TRows{{"0"}}));
@@ -582,8 +583,9 @@ TEST(FaultMatrix, SourceWrittenDuringTheRun) {
     }();
     EXPECT_EQ(run.Target("SELECT count(*) FROM ticket_change;"),
               QueryRows(source, "SELECT count(*) FROM tktchng WHERE tn IN (" + converted + ");"));
+    // The project's accounts; its "anonymous" is none.
     const std::string passwd = ReadFile(run.File("passwd"));
-    EXPECT_EQ(std::count(passwd.begin(), passwd.end(), '\n'), 5);
+    EXPECT_EQ(std::count(passwd.begin(), passwd.end(), '\n'), 4);
   }
 }
 

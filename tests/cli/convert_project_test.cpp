@@ -19,6 +19,11 @@
 
 namespace {
 
+bool ProjectFileExists(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0;
+}
+
 const char* const kProjectPassword = "harbour light";
 
 struct TTracTarget {
@@ -159,26 +164,23 @@ TEST_P(ConvertProject, AccountsGetPermissionsSessionsAndDigestPasswords) {
     EXPECT_TRUE(visitors.count(action)) << action;
   }
 
-  // Names and addresses that Trac shows, behind a session it can see.
+  // Names and addresses that Trac shows, behind a session it can see. The
+  // visitors' "anonymous" is no account: no session, no password.
   EXPECT_EQ(Target("SELECT sid, value FROM session_attribute WHERE name = 'name' ORDER BY sid;"),
-            (TRows{{"anonymous", "Passers-by"},
-                   {"ines", "In\xC3\xAAs Carvalho"},
+            (TRows{{"ines", "In\xC3\xAAs Carvalho"},
                    {"oskar", "Oskar \"Ossi\" Berg"},
                    {"pavel", "Pavel Nov\xC3\xA1k"},
                    {"setup", "Setup account"}}));
   EXPECT_EQ(Target("SELECT sid, value FROM session_attribute WHERE name = 'email' AND value <> '' "
                    "ORDER BY sid;"),
             (TRows{{"ines", "ines@lantern.example"}, {"oskar", "oskar@lantern.example"}}));
-  EXPECT_EQ(Target("SELECT sid, authenticated, last_visit FROM session ORDER BY sid;"),
-            (TRows{{"anonymous", "1", "0"},
-                   {"ines", "1", "0"},
-                   {"oskar", "1", "0"},
-                   {"pavel", "1", "0"},
-                   {"setup", "1", "0"}}));
+  EXPECT_EQ(
+      Target("SELECT sid, authenticated, last_visit FROM session ORDER BY sid;"),
+      (TRows{{"ines", "1", "0"}, {"oskar", "1", "0"}, {"pavel", "1", "0"}, {"setup", "1", "0"}}));
 
   // One digest line per account, in the source's order, readable by its owner only.
   std::string passwd;
-  for (const char* user : {"setup", "anonymous", "ines", "oskar", "pavel"}) {
+  for (const char* user : {"setup", "ines", "oskar", "pavel"}) {
     const std::string a1 = std::string(user) + ":trac:" + kProjectPassword;
     passwd += std::string(user) + ":trac:" + AsciiLower(DigestToHex(DigestOfText(a1))) + "\n";
   }
@@ -186,6 +188,52 @@ TEST_P(ConvertProject, AccountsGetPermissionsSessionsAndDigestPasswords) {
   struct stat info {};
   ASSERT_EQ(stat(SideFile("passwd").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// With --password-per-user each account gets a password of its own, listed
+// for the administrator in the named file (owner only) and digested into
+// "passwd"; none of them appears in the log, and a dry run writes no list.
+TEST_P(ConvertProject, PasswordsOfTheirOwnAreListedAndDigested) {
+  const std::string list = SideFile("initial passwords");
+  const std::vector<std::string> args{
+      "convert", "--source", source(), "--target", target(), "--password-per-user", list};
+  std::vector<std::string> dryArgs = args;
+  dryArgs.push_back("--dry-run");
+  const TProcessResult dry = RunTracport(dryArgs, "", path());
+  EXPECT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_FALSE(ProjectFileExists(list));
+
+  const TProcessResult result = RunTracport(args, "", path());
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  struct stat info {};
+  ASSERT_EQ(stat(list.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  const std::vector<std::string> accounts{"setup", "ines", "oskar", "pavel"};
+  std::string expectedPasswd;
+  std::set<std::string> passwords;
+  std::size_t start = 0;
+  const std::string listed = ReadFile(list);
+  for (const std::string& user : accounts) {
+    const std::size_t end = listed.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << listed;
+    const std::string line = listed.substr(start, end - start);
+    start = end + 1;
+    ASSERT_EQ(line.substr(0, user.size() + 1), user + " ") << line;
+    const std::string password = line.substr(user.size() + 1);
+    EXPECT_EQ(password.size(), 16u) << line;
+    EXPECT_EQ(
+        password.find_first_not_of("abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789"),
+        std::string::npos)
+        << line;
+    EXPECT_FALSE(Contains(result.out + result.err, password));
+    passwords.insert(password);
+    const std::string a1 = user + ":trac:" + password;
+    expectedPasswd += user + ":trac:" + AsciiLower(DigestToHex(DigestOfText(a1))) + "\n";
+  }
+  EXPECT_EQ(start, listed.size()) << listed;
+  EXPECT_EQ(passwords.size(), accounts.size());
+  EXPECT_EQ(ReadFile(SideFile("passwd")), expectedPasswd);
 }
 
 // CVSTrac's severity becomes Trac's priority and its priority Trac's

@@ -13,7 +13,7 @@ namespace {
 // What a run leaves beside the executable and in the current directory when
 // it opened no database and wrote no side file: nothing at all.
 void ExpectNothingCreated(const TTracportCopy& tracport) {
-  for (const char* name : {"devel.db", "trac.db", "passwd", "Trac.ini.custom"}) {
+  for (const char* name : {"devel.db", "trac.db", "passwd", "Trac.ini.custom", "mine"}) {
     EXPECT_FALSE(tracport.Has(name)) << name;
   }
 }
@@ -89,6 +89,18 @@ TEST(ConvertRefusal, NothingIsOpenedOrCreated) {
        std::nullopt,
        "secret\n",
        "tracport: target database \"trac.db\" does not exist; nothing was opened\n"},
+      {"both ways of giving passwords",
+       {"convert", "--password-file", "pw", "--password-per-user", "mine"},
+       "secret\n",
+       "",
+       "tracport: --password-file gives every account the same password, --password-per-user "
+       "each its own: give one\n"},
+      {"the accounts' own passwords into a side file",
+       {"convert", "--password-per-user", "passwd"},
+       std::nullopt,
+       "",
+       "tracport: --password-per-user names \"passwd\", which the conversion reads or writes "
+       "otherwise: name another file\n"},
       {"a missing explicit source for priorities",
        {"priorities", "--source", "devel.db"},
        std::nullopt,

@@ -25,8 +25,7 @@ const char* const kSamplePasswd =
     "alice:trac:0424dc6672272bd0b556eabcefcf297e\n"
     "bob:trac:d33cff89e56f8468eeb4f026651151ed\n"
     "carol:trac:ce787249a1e6a6cf79a465d1f9972559\n"
-    "dave:trac:b91bb020ad3df8e333d607c8fe4be857\n"
-    "anonymous:trac:773c30ec1bac22d3c61c75ebc38ea83a\n";
+    "dave:trac:b91bb020ad3df8e333d607c8fe4be857\n";
 
 struct TTracRelease {
   const char* fixture;
@@ -113,21 +112,21 @@ TEST_P(ConvertSample, UsersGetPermissionsSessionsAndDigestPasswords) {
         << user;
   }
 
-  // Three attributes and a session Trac can see, for each of the six users.
+  // Attributes and a session Trac can see, for each of the five accounts;
+  // CVSTrac's "anonymous" is none, only the visitors' rights.
   EXPECT_EQ(sample.Target("SELECT name, value FROM session_attribute WHERE sid = 'carol' "
                           "AND authenticated = 1 ORDER BY name;"),
             (TRows{{"email", ""}, {"name", "Carol O'Connor"}}));
-  EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM session_attribute;"), "12");
+  EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM session_attribute;"), "10");
   EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM session_attribute WHERE name = 'tz';"), "0");
   EXPECT_EQ(sample.Target("SELECT sid, authenticated, last_visit FROM session ORDER BY sid;"),
             (TRows{{"alice", "1", "0"},
-                   {"anonymous", "1", "0"},
                    {"bob", "1", "0"},
                    {"carol", "1", "0"},
                    {"dave", "1", "0"},
                    {"setup", "1", "0"}}));
 
-  // One digest line per user, in the source's order, readable by its owner only.
+  // One digest line per account, in the source's order, readable by its owner only.
   EXPECT_EQ(ReadFile(sample.SideFile("passwd")), kSamplePasswd);
   struct stat info {};
   ASSERT_EQ(stat(sample.SideFile("passwd").c_str(), &info), 0);

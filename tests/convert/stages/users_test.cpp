@@ -4,7 +4,10 @@
 #include <algorithm>
 
 #include "convert/conversion_error.h"
+#include "convert/random_password.h"
+#include "db/ascii_case.h"
 #include "db/sqlite_exception.h"
+#include "digest/md5.h"
 #include "tests/convert/stages/stage_databases.h"
 
 namespace {
@@ -246,4 +249,74 @@ TEST(ConvertUsers, EmptyInitialPasswordConvertsNobody) {
 
   EXPECT_FALSE(Exists(stage.db.File("passwd")));
   EXPECT_EQ(stage.db.Target("SELECT count(*) FROM session_attribute;"), (TRows{{"0"}}));
+}
+
+// CVSTrac's "anonymous" gives the visitors' rights and is no account: no
+// password line, no attributes, no authenticated session, and what an
+// earlier conversion made of it as an account goes. Its unauthenticated
+// session, Trac's own, stays.
+TEST(ConvertUsers, AnonymousGetsRightsButNoAccount) {
+  TUserStage stage(TTracTarget::New, R"sql(
+    INSERT INTO user VALUES ('anonymous', 'Passers-by', 'x@example.com', 'x', '', '', 'jr');
+    INSERT INTO user VALUES ('alice', 'Alice Anderson', 'alice@example.com', 'x', '', '', '');
+  )sql",
+                   R"sql(
+    INSERT INTO session_attribute VALUES ('anonymous', 1, 'name', 'Passers-by');
+    INSERT INTO session_attribute VALUES ('anonymous', 0, 'theme', 'dark');
+    INSERT INTO session VALUES ('anonymous', 1, 0);
+    INSERT INTO session VALUES ('anonymous', 0, 1700000000);
+  )sql");
+
+  ConvertUsers(stage.db.context());
+
+  EXPECT_EQ(stage.Passwd(), kAliceLine);
+  EXPECT_EQ(stage.db.Target(kAttributes), (TRows{{"anonymous", "0", "theme", "dark"},
+                                                 {"alice", "1", "name", "Alice Anderson"},
+                                                 {"alice", "1", "email", "alice@example.com"}}));
+  EXPECT_EQ(stage.db.Target("SELECT sid, authenticated FROM session ORDER BY sid, authenticated;"),
+            (TRows{{"alice", "1"}, {"anonymous", "0"}}));
+  EXPECT_EQ(
+      stage.db.Target("SELECT username, action FROM permission ORDER BY rowid;"),
+      (TRows{
+          {"anonymous", "WIKI_VIEW"}, {"anonymous", "TICKET_VIEW"}, {"anonymous", "REPORT_VIEW"}}));
+}
+
+// Each account its own password: listed beside its name in the named file,
+// for its owner only, digested into "passwd"; no shared password needed. A
+// dry run keeps the list from the disk.
+TEST(ConvertUsers, PasswordsOfTheirOwnGoToTheListAndIntoPasswd) {
+  for (const bool dryRun : {false, true}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "real run");
+    TUserStage stage(TTracTarget::Old, R"sql(
+      INSERT INTO user VALUES ('alice', 'Alice', '', 'x', '', '', 'r');
+      INSERT INTO user VALUES ('anonymous', '', '', 'x', '', '', 'r');
+      INSERT INTO user VALUES ('bob', 'Bob', '', 'x', '', '', '');
+    )sql");
+    const std::string list = stage.db.File("own-passwords");
+    stage.db.settings().InitialPassword.clear();
+    stage.db.settings().PasswordPerUserPath = list;
+    stage.db.settings().DryRun = dryRun;
+    if (!dryRun) WriteFile(list, "stale 0000\n");
+
+    ConvertUsers(stage.db.context());
+
+    if (dryRun) {
+      EXPECT_FALSE(Exists(list));
+      EXPECT_FALSE(Exists(stage.db.File("passwd")));
+      continue;
+    }
+    EXPECT_EQ(ModeOf(list), 0600u);
+    const std::string listed = ReadFile(list);
+    ASSERT_EQ(listed.size(), 6 + kPasswordLength + 1 + 4 + kPasswordLength + 1) << listed;
+    const std::string alicePassword = listed.substr(6, kPasswordLength);
+    const std::string bobPassword = listed.substr(6 + kPasswordLength + 1 + 4, kPasswordLength);
+    EXPECT_EQ(listed, "alice " + alicePassword + "\nbob " + bobPassword + "\n");
+    EXPECT_NE(alicePassword, bobPassword);
+    EXPECT_NE(alicePassword, kPassword);
+    const auto line = [](const std::string& user, const std::string& password) {
+      return user + ":trac:" + AsciiLower(DigestToHex(DigestOfText(user + ":trac:" + password))) +
+             "\n";
+    };
+    EXPECT_EQ(stage.Passwd(), line("alice", alicePassword) + line("bob", bobPassword));
+  }
 }
