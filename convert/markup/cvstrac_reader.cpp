@@ -21,12 +21,23 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Characters that may end a word after a link or a font's end.
 bool IsWordEndPunctuation(char c) {
-  return std::string_view(".,:;?!)\"'").find(c) != std::string_view::npos;
+  switch (c) {
+    case '.':
+    case ',':
+    case ':':
+    case ';':
+    case '?':
+    case '!':
+    case ')':
+    case '"':
+    case '\'':
+      return true;
+    default:
+      return false;
+  }
 }
 
-bool IsUrlTrailer(char c) {
-  return std::string_view(".)]}?!\"':;,").find(c) != std::string_view::npos;
-}
+bool IsUrlTrailer(char c) { return IsWordEndPunctuation(c) || c == ']' || c == '}'; }
 
 bool EqualsIgnoringCase(std::string_view text, std::size_t pos, std::string_view lower) {
   if (text.size() - std::min(pos, text.size()) < lower.size()) return false;
@@ -59,6 +70,19 @@ std::string NormalizeText(std::string_view text, std::vector<TMarkupLoss>& losse
   out.reserve(text.size());
   std::size_t line = 1;
   for (std::size_t i = 0; i < text.size();) {
+    // Runs of ASCII other than CR and NUL are copied as they are.
+    std::size_t run = i;
+    while (run < text.size()) {
+      const auto b = static_cast<unsigned char>(text[run]);
+      if (b >= 0x80 || b == '\r' || b == '\0' || (b >= 0x1C && b <= 0x1E)) break;
+      if (b == '\n') ++line;
+      ++run;
+    }
+    if (run > i) {
+      out.append(text, i, run - i);
+      i = run;
+      continue;
+    }
     const char c = text[i];
     if (c == '\r') {
       out += '\n';
@@ -90,22 +114,24 @@ TCvsTracReader::TCvsTracReader(std::string_view text, const TMarkupContext& cont
     : text_(text), context_(context), writer_(writer), inCell_(inCell), firstLine_(firstLine) {
   const std::size_t n = text.size();
   lineStarts_.push_back(0);
-  braceMatch_.assign(n, kNone);
   endsWord_.assign(n + 1, true);
-  std::vector<std::size_t> open;
+  std::vector<std::size_t> open;  // indexes into braces_
   for (std::size_t i = 0; i < n; ++i) {
     if (text[i] == '\n') {
       lineStarts_.push_back(i + 1);
       open.clear();
     } else if (text[i] == '{') {
-      open.push_back(i);
+      open.push_back(braces_.size());
+      braces_.push_back({i, kNone});
     } else if (text[i] == '}' && !open.empty()) {
-      braceMatch_[open.back()] = i;
+      braces_[open.back()].Close = i;
       open.pop_back();
     }
   }
   for (std::size_t i = n; i-- > 0;) {
-    endsWord_[i] = IsSpace(text[i]) || (IsWordEndPunctuation(text[i]) && endsWord_[i + 1]);
+    const char c = text[i];
+    endsWord_[i] = c == ' ' || (c <= '\r' && IsSpace(c)) ||
+                   (c < 'A' && IsWordEndPunctuation(c) && endsWord_[i + 1]);
   }
   for (std::size_t i = 0; i + 7 <= n; ++i) {
     if (text[i] == '<' && EqualsIgnoringCase(text, i, "</html>")) htmlCloses_.push_back(i);
@@ -115,6 +141,27 @@ TCvsTracReader::TCvsTracReader(std::string_view text, const TMarkupContext& cont
 void TCvsTracReader::Read() {
   const std::size_t n = text_.size();
   while (pos_ < n) {
+    if (!lineStart_ && !paraStart_ && !wordStart_) {
+      // Inside a word nothing but markup, HTML, a line end, a blank or the
+      // end of the open font can follow: the characters up to one of those
+      // are text.
+      const char fontChar = inPre_ || fontStars_ == 0 ? '\n'
+                            : font_ == EFont::Italic  ? '_'
+                            : font_ == EFont::Fixed   ? '='
+                            : font_ == EFont::None    ? '\n'
+                                                      : '*';
+      std::size_t end = pos_;
+      while (end < n) {
+        const char ch = text_[end];
+        if (ch == '<' || ch == '{' || ch == fontChar || IsSpace(ch)) break;
+        ++end;
+      }
+      if (end > pos_) {
+        if (literalStart_ == kNone) literalStart_ = pos_;
+        pos_ = end;
+        continue;
+      }
+    }
     const char c = text_[pos_];
     if (lineStart_) writer_.SetSourceLine(LineOf(pos_));
 
@@ -586,8 +633,10 @@ bool TCvsTracReader::TableRowAt(std::size_t pos, std::vector<std::string_view>& 
 
 // {type}, {type: key} or {type: key args}, closed on the same line.
 bool TCvsTracReader::MarkupAt(std::size_t pos, TMarkup& markup) const {
-  const std::size_t close = braceMatch_[pos];
-  if (close == kNone) return false;
+  const auto brace = std::lower_bound(braces_.begin(), braces_.end(), pos,
+                                      [](const TBrace& b, std::size_t at) { return b.Open < at; });
+  if (brace == braces_.end() || brace->Open != pos || brace->Close == kNone) return false;
+  const std::size_t close = brace->Close;
   std::size_t i = pos + 1;
   while (i < close && IsAlpha(text_[i])) ++i;
   if (i == pos + 1) return false;
@@ -644,6 +693,8 @@ std::size_t TCvsTracReader::WikiNameLength(std::size_t pos) const {
 // http:, https:, ftp:// and mailto: up to the next blank, less trailing
 // punctuation.
 std::size_t TCvsTracReader::UrlLength(std::size_t pos) const {
+  const char first = text_[pos];
+  if (first != 'h' && first != 'f' && first != 'm') return 0;
   std::size_t shortest = 0;
   if (text_.compare(pos, 5, "http:") == 0) {
     shortest = 7;

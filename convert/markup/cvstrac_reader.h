@@ -80,8 +80,12 @@ class TCvsTracReader {
   bool inCell_;
   std::size_t firstLine_;
   std::vector<std::size_t> lineStarts_;
-  std::vector<std::size_t> braceMatch_;  // for each "{": its "}" on the same line, or npos
-  std::vector<bool> endsWord_;           // is_eow at each position
+  struct TBrace {
+    std::size_t Open;   // a "{"
+    std::size_t Close;  // its "}" on the same line, or npos
+  };
+  std::vector<TBrace> braces_;           // in the order of the text
+  std::vector<char> endsWord_;           // is_eow at each position
   std::vector<std::size_t> htmlCloses_;  // positions of "</html>"
 
   std::size_t pos_ = 0;

@@ -1,5 +1,8 @@
 #include "convert/markup/trac_syntax.h"
 
+#include <algorithm>
+#include <array>
+
 #include "convert/markup/unicode_classes.h"
 
 namespace markup {
@@ -36,71 +39,231 @@ std::vector<std::size_t> NextWhere(std::string_view line, TTest at) {
 
 }  // namespace
 
-TTracLine::TTracLine(std::string_view line, bool lineStart) : line_(line), lineStart_(lineStart) {
-  const std::size_t n = line.size();
-  nextCloseBracket_ = NextWhere(line, [&](std::size_t i) { return line[i] == ']'; });
-  nextCodeEnd_ = NextWhere(line, [&](std::size_t i) { return line.compare(i, 3, "}}}") == 0; });
-  nextBacktick_ = NextWhere(line, [&](std::size_t i) { return line[i] == '`'; });
-  nextGreater_ = NextWhere(line, [&](std::size_t i) { return line[i] == '>'; });
-  nextApostrophe_ = NextWhere(line, [&](std::size_t i) { return line[i] == '\''; });
-  nextQuote_ = NextWhere(line, [&](std::size_t i) { return line[i] == '"'; });
+TTracLine::TTracLine(std::string_view line, bool lineStart) : line_(line), lineStart_(lineStart) {}
 
+const std::vector<std::size_t>& TTracLine::NextCloseBracket() const {
+  if (nextCloseBracket_.empty()) {
+    nextCloseBracket_ = NextWhere(line_, [&](std::size_t i) { return line_[i] == ']'; });
+  }
+  return nextCloseBracket_;
+}
+
+const std::vector<std::size_t>& TTracLine::NextCodeEnd() const {
+  if (nextCodeEnd_.empty()) {
+    nextCodeEnd_ = NextWhere(line_, [&](std::size_t i) { return line_.compare(i, 3, "}}}") == 0; });
+  }
+  return nextCodeEnd_;
+}
+
+const std::vector<std::size_t>& TTracLine::NextBacktick() const {
+  if (nextBacktick_.empty()) {
+    nextBacktick_ = NextWhere(line_, [&](std::size_t i) { return line_[i] == '`'; });
+  }
+  return nextBacktick_;
+}
+
+const std::vector<std::size_t>& TTracLine::NextGreater() const {
+  if (nextGreater_.empty()) {
+    nextGreater_ = NextWhere(line_, [&](std::size_t i) { return line_[i] == '>'; });
+  }
+  return nextGreater_;
+}
+
+const std::vector<std::size_t>& TTracLine::NextApostrophe() const {
+  if (nextApostrophe_.empty()) {
+    nextApostrophe_ = NextWhere(line_, [&](std::size_t i) { return line_[i] == '\''; });
+  }
+  return nextApostrophe_;
+}
+
+const std::vector<std::size_t>& TTracLine::NextQuote() const {
+  if (nextQuote_.empty()) {
+    nextQuote_ = NextWhere(line_, [&](std::size_t i) { return line_[i] == '"'; });
+  }
+  return nextQuote_;
+}
+
+const std::vector<std::size_t>& TTracLine::MacroEnd() const {
+  if (!macroEnd_.empty()) return macroEnd_;
+  const std::size_t n = line_.size();
   macroEnd_.assign(n + 2, 0);
-  dotSlashEnd_.assign(n + 1, 0);
   macroEnd_[n] = n;
   macroEnd_[n + 1] = n + 1;
-  dotSlashEnd_[n] = n;
   for (std::size_t i = n; i-- > 0;) {
-    if (line[i] != ']') {
+    if (line_[i] != ']') {
       macroEnd_[i] = macroEnd_[i + 1];
-    } else if (i + 1 < n && line[i + 1] != ']') {
+    } else if (i + 1 < n && line_[i + 1] != ']') {
       macroEnd_[i] = macroEnd_[i + 2];
     } else {
       macroEnd_[i] = i;
     }
-    if (line[i] == '/') {
+  }
+  return macroEnd_;
+}
+
+const std::vector<std::size_t>& TTracLine::DotSlashEnd() const {
+  if (!dotSlashEnd_.empty()) return dotSlashEnd_;
+  const std::size_t n = line_.size();
+  dotSlashEnd_.assign(n + 1, 0);
+  dotSlashEnd_[n] = n;
+  for (std::size_t i = n; i-- > 0;) {
+    if (line_[i] == '/') {
       dotSlashEnd_[i] = dotSlashEnd_[i + 1];
-    } else if (line.compare(i, 2, "./") == 0) {
+    } else if (line_.compare(i, 2, "./") == 0) {
       dotSlashEnd_[i] = dotSlashEnd_[i + 2];
-    } else if (line.compare(i, 3, "../") == 0) {
+    } else if (line_.compare(i, 3, "../") == 0) {
       dotSlashEnd_[i] = dotSlashEnd_[i + 3];
     } else {
       dotSlashEnd_[i] = i;
     }
   }
+  return dotSlashEnd_;
+}
 
-  // The middle of a scheme:target runs over anything but blanks, "<", ">"
-  // and a "|" that is followed by another "|" or a blank or the line's end.
-  std::vector<std::size_t> starts;
-  for (std::size_t i = 0; i < n; i += DecodeAt(line, i).Length) starts.push_back(i);
-  targetEnd_.assign(n + 1, n);
-  lastTargetChar_.assign(n + 1, kNone);
-  for (std::size_t k = starts.size(); k-- > 0;) {
-    const std::size_t i = starts[k];
-    const TCodePoint cp = DecodeAt(line, i);
-    const std::size_t next = i + cp.Length;
-    bool inside = !IsTracSpace(cp.Value) && cp.Value != '<' && cp.Value != '>';
-    if (cp.Value == '|') inside = next < n && line[next] != '|' && !IsTracSpace(At(next));
-    targetEnd_[i] = inside ? targetEnd_[next] : i;
-  }
+// The middle of a scheme:target runs over anything but blanks, "<", ">"
+// and a "|" that is followed by another "|" or a blank or the line's end.
+// Every position of a run ends where the run does, so one scan serves all
+// the links that start in it.
+void TTracLine::ScanTargetRun(std::size_t middle) const {
+  if (middle >= targetRun_.From && middle < targetRun_.End) return;
+  const std::size_t n = line_.size();
   std::size_t last = kNone;
-  for (const std::size_t i : starts) {
-    lastTargetChar_[i] = last;
-    if (IsTargetLastChar(DecodeAt(line, i).Value)) last = i;
+  std::size_t j = middle;
+  while (j < n) {
+    const char32_t c = At(j);
+    if (IsTracSpace(c) || c == '<' || c == '>') break;
+    const std::size_t next = Next(j);
+    if (c == '|' && (next >= n || line_[next] == '|' || IsTracSpace(At(next)))) break;
+    if (IsTargetLastChar(c)) last = j;
+    j = next;
   }
-  lastTargetChar_[n] = last;
+  targetRun_ = {middle, j};
+  targetRunLast_ = last;
 }
 
 char32_t TTracLine::At(std::size_t pos) const {
-  return pos < line_.size() ? DecodeAt(line_, pos).Value : 0;
+  if (pos >= line_.size()) return 0;
+  const auto byte = static_cast<unsigned char>(line_[pos]);
+  return byte < 0x80 ? byte : DecodeAt(line_, pos).Value;
 }
 
 std::size_t TTracLine::Next(std::size_t pos) const {
-  return pos < line_.size() ? pos + DecodeAt(line_, pos).Length : pos + 1;
+  if (pos >= line_.size() || static_cast<unsigned char>(line_[pos]) < 0x80) return pos + 1;
+  return pos + DecodeAt(line_, pos).Length;
+}
+
+namespace {
+
+// How the scan for plain text treats a byte: as one at which no rule can
+// start, a blank, a letter or digit at which only a rule found by the run
+// of e-mail name characters can start, or one that needs a closer look.
+enum EPlainClass : unsigned char { kPlainNever, kPlainBlank, kPlainWord, kPlainCheck };
+
+constexpr std::array<EPlainClass, 256> MakePlainClasses() {
+  std::array<EPlainClass, 256> classes{};
+  for (auto& c : classes) c = kPlainCheck;
+  for (const char c : std::string_view("()\";?:@$%"))
+    classes[static_cast<unsigned char>(c)] = kPlainNever;
+  classes[' '] = classes['\t'] = kPlainBlank;
+  for (int c = 'a'; c <= 'z'; ++c) classes[c] = kPlainWord;
+  for (int c = '0'; c <= '9'; ++c) classes[c] = kPlainWord;
+  classes['r'] = kPlainCheck;
+  classes['+'] = classes['-'] = kPlainWord;
+  return classes;
+}
+constexpr std::array<EPlainClass, 256> kPlainClasses = MakePlainClasses();
+
+}  // namespace
+
+inline bool TTracLine::WordRunMayMatch(std::size_t pos) const {
+  if (pos < wordRun_.From || pos >= wordRun_.End) {
+    std::size_t j = pos;
+    bool apostrophe = false;
+    while (j < line_.size() && IsEmailLocalChar(static_cast<unsigned char>(line_[j]))) {
+      apostrophe = apostrophe || line_[j] == '\'';
+      ++j;
+    }
+    wordRun_ = {pos, j};
+    wordRunMayMatch_ = apostrophe || (j < line_.size() && (line_[j] == '@' || line_[j] == ':'));
+  }
+  return wordRunMayMatch_;
+}
+
+// Most characters of a text are letters, digits and blanks, at which only
+// a few rules can start; whether one of them can is told by the run of
+// scheme, e-mail or blank characters the position lies in.
+inline bool TTracLine::MayMatchAt(std::size_t pos, char32_t before) const {
+  if (pos == 0 && lineStart_) return true;
+  const char c = line_[pos];
+  const char next = pos + 1 < line_.size() ? line_[pos + 1] : '\0';
+  if (c == ' ' || c == '\t') {
+    if (next == '|') return pos + 2 < line_.size() && line_[pos + 2] == '-';
+    if (next != ' ' && next != '\t' && static_cast<unsigned char>(next) < 0x80 &&
+        !IsTracSpace(static_cast<unsigned char>(next))) {
+      return false;
+    }
+    return line_.compare(SpacesEnd(pos), 2, "|-") == 0;
+  }
+  switch (c) {
+    case '(':
+    case ')':
+    case '"':
+    case ';':
+    case '?':
+    case ':':
+    case '@':
+    case '$':
+    case '%':
+      return false;
+    default:
+      break;
+  }
+  if (!IsEmailLocalChar(static_cast<unsigned char>(c))) return true;
+  // What besides an e-mail address or a scheme:target can start at a
+  // character of an e-mail name: a revision, a page name, "./" before a
+  // page name, and the font tokens "''" and "__".
+  if (c == 'r' && IsAsciiDigit(static_cast<unsigned char>(next)) &&
+      !(before < 0x80 ? IsAsciiAlnum(before) || before == '_' : IsTracWord(before))) {
+    return true;
+  }
+  if (c >= 'A' && c <= 'Z' &&
+      !(before < 0x80 ? IsAsciiAlnum(before) || before == '_' : IsTracWord(before)) &&
+      before != '/') {
+    return true;
+  }
+  if (c == '.' && (next == '.' || next == '/')) return true;
+  if ((c == '\'' || c == '_') && next == c) return true;
+  // An e-mail address or a scheme:target starts in a word only when the
+  // run of e-mail name characters ends in "@" or ":" (scheme characters are
+  // the same but for "'", which ends a scheme earlier).
+  return WordRunMayMatch(pos);
+}
+
+std::size_t TTracLine::PlainEnd(std::size_t pos, char32_t before, std::size_t limit) const {
+  limit = std::min(limit, line_.size());
+  for (; pos < limit; ++pos) {
+    const auto byte = static_cast<unsigned char>(line_[pos]);
+    bool may = false;
+    switch (kPlainClasses[byte]) {
+      case kPlainNever:
+        may = pos == 0 && lineStart_;
+        break;
+      case kPlainWord:
+        may = (pos == 0 && lineStart_) || WordRunMayMatch(pos);
+        break;
+      case kPlainBlank:
+      case kPlainCheck:
+        may = byte >= 0x80 || MayMatchAt(pos, before);
+        break;
+    }
+    if (may) return pos;
+    before = byte;
+  }
+  return pos;
 }
 
 TTracMatch TTracLine::MatchAt(std::size_t pos, char32_t before) const {
-  if (pos >= line_.size()) return {};
+  if (pos >= line_.size() || !MayMatchAt(pos, before)) return {};
   const bool bang = line_[pos] == '!';
   const std::size_t q = bang ? pos + 1 : pos;
   const char32_t beforeQ = bang ? U'!' : before;
@@ -134,6 +297,9 @@ TTracMatch TTracLine::MatchAt(std::size_t pos, char32_t before) const {
 }
 
 std::size_t TTracLine::FontToken(std::size_t q) const {
+  if (q >= line_.size() || std::string_view("'*/_~,^").find(line_[q]) == std::string_view::npos) {
+    return kNone;
+  }
   for (const std::string_view token : {"'''''", "'''", "**", "''", "//", "__", "~~", ",,", "^"}) {
     if (line_.compare(q, token.size(), token) == 0) return q + token.size();
   }
@@ -142,11 +308,11 @@ std::size_t TTracLine::FontToken(std::size_t q) const {
 
 std::size_t TTracLine::InlineCode(std::size_t q) const {
   if (line_.compare(q, 3, "{{{") == 0) {
-    const std::size_t close = nextCodeEnd_[q + 3];
+    const std::size_t close = NextCodeEnd()[q + 3];
     if (close != kNone) return close + 3;
   }
   if (q < line_.size() && line_[q] == '`') {
-    const std::size_t close = nextBacktick_[q + 1];
+    const std::size_t close = NextBacktick()[q + 1];
     if (close != kNone) return close + 1;
   }
   return kNone;
@@ -221,7 +387,7 @@ bool TTracLine::PageNameMayEnd(std::size_t h) const {
 std::size_t TTracLine::PageNameLink(std::size_t q, char32_t before) const {
   if (IsTracWord(before) || before == '/') return kNone;
   if (q >= line_.size()) return kNone;
-  return PageName(dotSlashEnd_[q]);
+  return PageName(line_[q] == '.' || line_[q] == '/' ? DotSlashEnd()[q] : q);
 }
 
 // [PageName label]: the name must be followed by blanks, which the first
@@ -235,7 +401,7 @@ std::size_t TTracLine::LabelledPageName(std::size_t q) const {
   if (quoted != kNone && quoted < line_.size() && line_[quoted] == ']') return quoted + 1;
   // The label is at least one character other than "]"; one of the blanks
   // serves when nothing else stands before the "]".
-  const std::size_t close = nextCloseBracket_[label];
+  const std::size_t close = NextCloseBracket()[label];
   if (close == kNone) return kNone;
   if (close == label && label - name < 2) return kNone;
   return close + 1;
@@ -250,7 +416,7 @@ std::size_t TTracLine::QuotedPageName(std::size_t q) const {
   const std::size_t label = SpacesEnd(page);
   const std::size_t quoted = Quoted(label);
   if (quoted != kNone && quoted < line_.size() && line_[quoted] == ']') return quoted + 1;
-  const std::size_t close = nextCloseBracket_[label];
+  const std::size_t close = NextCloseBracket()[label];
   if (close == kNone || (close == label && label - page < 2)) return kNone;
   return close + 1;
 }
@@ -281,7 +447,7 @@ std::size_t TTracLine::ChangesetLink(std::size_t q) const {
     if (t >= line_.size()) return kNone;
     if (line_[t] == ']') return t + 1;
     if (line_[t] != '/' && line_[t] != '?' && line_[t] != '#') return kNone;
-    const std::size_t close = nextCloseBracket_[t];
+    const std::size_t close = NextCloseBracket()[t];
     return close == kNone ? kNone : close + 1;
   };
   for (std::size_t p = q + 1;; ++p) {
@@ -305,7 +471,7 @@ std::size_t TTracLine::LogLink(std::size_t q) const {
     if (t >= line_.size()) return kNone;
     if (line_[t] == ']') return t + 1;
     if (line_[t] != '/' && line_[t] != '?') return kNone;
-    const std::size_t close = nextCloseBracket_[t];
+    const std::size_t close = NextCloseBracket()[t];
     return close == kNone ? kNone : close + 1;
   };
   const auto ids = [&](std::size_t p, std::size_t out[2]) {
@@ -418,8 +584,7 @@ std::size_t TTracLine::Ranges(std::size_t q) const {
 }
 
 std::size_t TTracLine::Email(std::size_t q) const {
-  std::size_t at = q;
-  while (at < line_.size() && IsEmailLocalChar(At(at))) ++at;
+  const std::size_t at = EmailNameEnd(q);
   if (at == q || at >= line_.size() || line_[at] != '@') return kNone;
   // Labels, each ending in ".", then a top-level name that starts with a
   // letter; the last label end where that holds wins.
@@ -449,22 +614,38 @@ std::size_t TTracLine::Email(std::size_t q) const {
 
 std::size_t TTracLine::SchemeEnd(std::size_t q) const {
   if (q >= line_.size() || !IsAsciiLetter(At(q))) return kNone;
-  std::size_t j = q + 1;
-  while (j < line_.size() && IsSchemeChar(At(j))) ++j;
-  return j;
+  if (q < schemeRun_.From || q >= schemeRun_.End) {
+    std::size_t j = q + 1;
+    while (j < line_.size() && IsSchemeChar(At(j))) ++j;
+    schemeRun_ = {q, j};
+  }
+  return schemeRun_.End;
 }
 
 std::size_t TTracLine::SpacesEnd(std::size_t q) const {
-  while (q < line_.size() && IsTracSpace(At(q))) q = Next(q);
-  return q;
+  if (q >= line_.size() || !IsTracSpace(At(q))) return q;
+  if (q < spaceRun_.From || q >= spaceRun_.End) {
+    std::size_t j = q;
+    while (j < line_.size() && IsTracSpace(At(j))) j = Next(j);
+    spaceRun_ = {q, j};
+  }
+  return spaceRun_.End;
+}
+
+std::size_t TTracLine::EmailNameEnd(std::size_t q) const {
+  if (q >= line_.size() || !IsEmailLocalChar(At(q))) return q;
+  if (q < emailRun_.From || q >= emailRun_.End) {
+    std::size_t j = q + 1;
+    while (j < line_.size() && IsEmailLocalChar(At(j))) ++j;
+    emailRun_ = {q, j};
+  }
+  return emailRun_.End;
 }
 
 std::size_t TTracLine::Quoted(std::size_t q) const {
   if (q >= line_.size()) return kNone;
-  const auto& next = line_[q] == '\''  ? nextApostrophe_
-                     : line_[q] == '"' ? nextQuote_
-                                       : nextCloseBracket_;
   if (line_[q] != '\'' && line_[q] != '"') return kNone;
+  const auto& next = line_[q] == '\'' ? NextApostrophe() : NextQuote();
   const std::size_t close = next[q + 1];
   return close == kNone || close == q + 1 ? kNone : close + 1;
 }
@@ -473,7 +654,7 @@ std::size_t TTracLine::BracketedSchemeLink(std::size_t q) const {
   if (q >= line_.size() || line_[q] != '<') return kNone;
   const std::size_t scheme = SchemeEnd(q + 1);
   if (scheme == kNone || scheme >= line_.size() || line_[scheme] != ':') return kNone;
-  const std::size_t close = nextGreater_[scheme + 1];
+  const std::size_t close = NextGreater()[scheme + 1];
   return close == kNone || close == scheme + 1 ? kNone : close + 1;
 }
 
@@ -494,18 +675,25 @@ std::size_t TTracLine::SchemeLink(std::size_t q, std::size_t& runEnd) const {
     return kNone;
   }
   const std::size_t middle = Next(t);
-  runEnd = targetEnd_[middle];
-  const std::size_t last = lastTargetChar_[runEnd];
+  ScanTargetRun(middle);
+  runEnd = std::max(targetRun_.End, middle);
+  const std::size_t last = targetRunLast_;
   return last != kNone && last >= middle ? Next(last) : middle;
 }
 
 std::size_t TTracLine::BracketLink(std::size_t q) const {
   if (q >= line_.size() || line_[q] != '[') return kNone;
+  // A target runs to the next "]" or blank (or zero-width space); every
+  // position of a run ends where it does, so the last run is kept.
   const auto runEnd = [&](std::size_t j, bool stopAtZeroWidth) {
+    TRun& run = stopAtZeroWidth ? bracketRunZeroWidth_ : bracketRun_;
+    if (j >= run.From && j < run.End) return run.End;
+    const std::size_t from = j;
     while (j < line_.size() && line_[j] != ']' && !IsTracSpace(At(j)) &&
            !(stopAtZeroWidth && line_.compare(j, 3, "\u200b") == 0)) {
       j = Next(j);
     }
+    run = {from, j};
     return j;
   };
   const auto label = [&](std::size_t e) -> std::size_t {
@@ -517,7 +705,7 @@ std::size_t TTracLine::BracketLink(std::size_t q) const {
     if (w == e) return kNone;
     const std::size_t quoted = Quoted(w);
     if (quoted != kNone && quoted < line_.size() && line_[quoted] == ']') return quoted + 1;
-    const std::size_t close = nextCloseBracket_[w];
+    const std::size_t close = NextCloseBracket()[w];
     return close == kNone ? kNone : close + 1;
   };
   const std::size_t r = q + 1;
@@ -557,7 +745,7 @@ std::size_t TTracLine::Anchor(std::size_t q) const {
   for (std::size_t x = Next(q + 3); x < line_.size(); x = Next(x)) {
     if (line_[x] == ']') return x + 1;
     if (IsTracSpace(At(x))) {
-      const std::size_t close = nextCloseBracket_[x];
+      const std::size_t close = NextCloseBracket()[x];
       if (close != kNone) return close + 1;
       return kNone;
     }
@@ -568,7 +756,7 @@ std::size_t TTracLine::Anchor(std::size_t q) const {
 
 std::size_t TTracLine::Macro(std::size_t q) const {
   if (line_.compare(q, 2, "[[") != 0) return kNone;
-  const std::size_t end = macroEnd_[q + 2];
+  const std::size_t end = MacroEnd()[q + 2];
   if (end == q + 2 || line_.compare(end, 2, "]]") != 0) return kNone;
   return end + 2;
 }

@@ -27,9 +27,11 @@ struct TTracMatch {
 };
 
 // One line as Trac scans it: at each position the first rule that matches
-// there wins, and scanning goes on after it. Lookup tables built once per
-// line keep every match attempt short, so a line is scanned in time linear
-// in its length. The line may not hold a line break.
+// there wins, and scanning goes on after it. Lookup tables, built for a
+// line the first time a rule needs them, and the last run of each kind of
+// character kept, keep every match attempt short, so a line is scanned in
+// time linear in its length. Those are kept in the object even by const
+// calls: one object serves one thread. The line may not hold a line break.
 class TTracLine {
  public:
   // `lineStart`: whether position 0 is where Trac's line starts, so that
@@ -41,9 +43,17 @@ class TTracLine {
   // as escaping puts characters before positions).
   TTracMatch MatchAt(std::size_t pos, char32_t before) const;
 
+  // The first position from `pos` (before `limit`) at which a match may
+  // start, when the character before `pos` is `before`: the characters up
+  // to it are plain whatever comes after them. A cheap scan that lets a
+  // caller copy plain text in runs.
+  std::size_t PlainEnd(std::size_t pos, char32_t before, std::size_t limit) const;
+
   std::string_view Text() const { return line_; }
 
  private:
+  bool MayMatchAt(std::size_t pos, char32_t before) const;
+  bool WordRunMayMatch(std::size_t pos) const;
   std::size_t FontToken(std::size_t q) const;
   std::size_t InlineCode(std::size_t q) const;
   std::size_t PageNameLink(std::size_t q, char32_t before) const;
@@ -71,28 +81,58 @@ class TTracLine {
   std::size_t Ranges(std::size_t q) const;
   std::size_t SchemeEnd(std::size_t q) const;
   std::size_t SpacesEnd(std::size_t q) const;
+  std::size_t EmailNameEnd(std::size_t q) const;
   char32_t At(std::size_t pos) const;
   std::size_t Next(std::size_t pos) const;
+
+  // The lookup tables below are built the first time a rule needs them:
+  // most lines hold none of the characters that call for them.
+  const std::vector<std::size_t>& NextCloseBracket() const;
+  const std::vector<std::size_t>& NextCodeEnd() const;
+  const std::vector<std::size_t>& NextBacktick() const;
+  const std::vector<std::size_t>& NextGreater() const;
+  const std::vector<std::size_t>& NextApostrophe() const;
+  const std::vector<std::size_t>& NextQuote() const;
+  const std::vector<std::size_t>& MacroEnd() const;
+  const std::vector<std::size_t>& DotSlashEnd() const;
+  void ScanTargetRun(std::size_t middle) const;
 
   std::string_view line_;
   bool lineStart_;
   // For each byte position: the next position at or after it holding the
   // named text (npos when there is none).
-  std::vector<std::size_t> nextCloseBracket_;
-  std::vector<std::size_t> nextCodeEnd_;  // "}}}"
-  std::vector<std::size_t> nextBacktick_;
-  std::vector<std::size_t> nextGreater_;
-  std::vector<std::size_t> nextApostrophe_;
-  std::vector<std::size_t> nextQuote_;
+  mutable std::vector<std::size_t> nextCloseBracket_;
+  mutable std::vector<std::size_t> nextCodeEnd_;  // "}}}"
+  mutable std::vector<std::size_t> nextBacktick_;
+  mutable std::vector<std::size_t> nextGreater_;
+  mutable std::vector<std::size_t> nextApostrophe_;
+  mutable std::vector<std::size_t> nextQuote_;
   // For each byte position: where a run of the named kind starting there ends.
-  std::vector<std::size_t> macroEnd_;        // [^]]|][^]] pairs of a macro call
-  std::vector<std::size_t> dotSlashEnd_;     // (?:\.?\.?/)*
-  std::vector<std::size_t> targetEnd_;       // the middle of a scheme:target
-  std::vector<std::size_t> lastTargetChar_;  // last [\w/=] (not _) starting before
+  mutable std::vector<std::size_t> macroEnd_;     // [^]]|][^]] pairs of a macro call
+  mutable std::vector<std::size_t> dotSlashEnd_;  // (?:\.?\.?/)*
   // The page name that starts at a position, computed once for a run of
   // positions that share it.
   mutable std::size_t pageNameAt_ = std::string_view::npos;
   mutable std::size_t pageNameEnd_ = 0;
+  // The last run of scheme characters, of e-mail name characters and of
+  // blanks found: a position inside one ends where the run does, so a scan
+  // over a word or a row of blanks reads each character once.
+  struct TRun {
+    std::size_t From = 0;
+    std::size_t End = 0;
+  };
+  mutable TRun schemeRun_, emailRun_, spaceRun_;
+  // The run of e-mail name characters a letter or digit lies in, and
+  // whether a rule may start in it.
+  mutable TRun wordRun_;
+  // The last target run of a bracketed link, with and without stopping at
+  // a zero-width space.
+  mutable TRun bracketRun_, bracketRunZeroWidth_;
+  // The last run of a scheme:target's middle scanned, and its last
+  // character that may end a target ([\w/=] but "_"), or npos.
+  mutable TRun targetRun_;
+  mutable std::size_t targetRunLast_ = std::string_view::npos;
+  mutable bool wordRunMayMatch_ = false;
 };
 
 // Whether Trac, seeing `line` as a whole line outside a code block, reads it

@@ -1,7 +1,6 @@
 #include "convert/markup/trac_writer.h"
 
 #include <algorithm>
-#include <deque>
 
 #include "convert/markup/trac_syntax.h"
 #include "convert/markup/unicode_classes.h"
@@ -132,7 +131,7 @@ class TBracketGuard {
     if (quote != kNoPos) {
       const std::size_t close = raw_.find(raw_[quote], quote + 1);
       if (close != std::string_view::npos && close > quote + 1) {
-        (raw_[quote] == '\'' ? apostrophes_ : quotes_).push_back({close, outPos});
+        (raw_[quote] == '\'' ? apostrophes_ : quotes_).Items.push_back({close, outPos});
       }
     }
   }
@@ -157,12 +156,11 @@ class TBracketGuard {
       if (!settled(lastDoubleClose_, open.Pos + 2)) broken_.push_back(open.OutPos);
     }
     doubles_.clear();
-    for (std::deque<TOpen>* pending : {&apostrophes_, &quotes_}) {
-      while (!pending->empty() && pending->front().Pos < pos) {
-        if (!settled(lastClose_, pending->front().Pos + 1)) {
-          broken_.push_back(pending->front().OutPos);
-        }
-        pending->pop_front();
+    for (TQueue* pending : {&apostrophes_, &quotes_}) {
+      for (; pending->Head < pending->Items.size() && pending->Items[pending->Head].Pos < pos;
+           ++pending->Head) {
+        const TOpen& open = pending->Items[pending->Head];
+        if (!settled(lastClose_, open.Pos + 1)) broken_.push_back(open.OutPos);
       }
     }
     lastPlain_ = kNoPos - 1;
@@ -212,9 +210,15 @@ class TBracketGuard {
   }
 
   std::string_view raw_;
-  std::vector<TOpen> singles_;              // plain "[" since the last macro
-  std::vector<TOpen> doubles_;              // plain "[[" since the last macro
-  std::deque<TOpen> apostrophes_, quotes_;  // by the position of their closing quote
+  std::vector<TOpen> singles_;  // plain "[" since the last macro
+  std::vector<TOpen> doubles_;  // plain "[[" since the last macro
+  // Brackets with a quoted target, by the position of their closing quote;
+  // those before Head are settled.
+  struct TQueue {
+    std::vector<TOpen> Items;
+    std::size_t Head = 0;
+  };
+  TQueue apostrophes_, quotes_;
   std::vector<std::size_t> broken_;
   std::size_t lastPlain_ = kNoPos - 1;
   std::size_t lastPlainOut_ = 0;
@@ -513,7 +517,7 @@ void TTracWriter::FlushLine() {
   }
   if (kind == ELineKind::ListItem && line_.size() == 1)
     line_.push_back({std::string(kNothing), false, {}});
-  std::string text = EscapeLine(line_);
+  std::string text = EscapeLine(std::move(line_));
   line_.clear();
   if (text.empty()) return;
   if (kind == ELineKind::Indented) {
@@ -544,31 +548,26 @@ std::string TTracWriter::Finish() {
 
 // A bare link stays bare where Trac, reading it with what follows it up to
 // the next blank, finds exactly it; otherwise its explicit form is written.
-std::vector<TTracWriter::TSegment> TTracWriter::DecideLinks(const std::vector<TSegment>& segments) {
-  std::vector<TSegment> decided;
-  decided.reserve(segments.size());
+void TTracWriter::DecideLinks(std::vector<TSegment>& segments) {
   for (std::size_t i = 0; i < segments.size(); ++i) {
-    TSegment segment = segments[i];
-    if (!segment.Explicit.empty()) {
-      std::string word = segment.Text;
-      for (std::size_t j = i + 1; j < segments.size(); ++j) {
-        const std::string& text = segments[j].Text;
-        std::size_t blank = 0;
-        while (blank < text.size() && !IsAsciiSpace(text[blank])) ++blank;
-        word.append(text, 0, blank);
-        if (blank < text.size()) break;
-      }
-      const char32_t before = decided.empty() || decided.back().Text.empty()
-                                  ? 0
-                                  : DecodeBefore(decided.back().Text, decided.back().Text.size());
-      if (TTracLine(word).MatchAt(0, before).End != segment.Text.size()) {
-        segment.Text = segment.Explicit;
-      }
-      segment.Explicit.clear();
+    TSegment& segment = segments[i];
+    if (segment.Explicit.empty()) continue;
+    std::string word = segment.Text;
+    for (std::size_t j = i + 1; j < segments.size(); ++j) {
+      const std::string& text = segments[j].Text;
+      std::size_t blank = 0;
+      while (blank < text.size() && !IsAsciiSpace(text[blank])) ++blank;
+      word.append(text, 0, blank);
+      if (blank < text.size()) break;
     }
-    decided.push_back(std::move(segment));
+    const std::string* previous = i == 0 ? nullptr : &segments[i - 1].Text;
+    const char32_t before =
+        previous == nullptr || previous->empty() ? 0 : DecodeBefore(*previous, previous->size());
+    if (TTracLine(word).MatchAt(0, before).End != segment.Text.size()) {
+      segment.Text = segment.Explicit;
+    }
+    segment.Explicit.clear();
   }
-  return decided;
 }
 
 // Pieces that would run together into another Trac token are kept apart: a
@@ -613,8 +612,9 @@ std::vector<TTracWriter::TSegment> TTracWriter::Glue(std::vector<TSegment> segme
 // Trac's rules that lies within literal text; a match that would reach into
 // markup is broken at its first character, which becomes a one-character
 // span.
-std::string TTracWriter::EscapeLine(const std::vector<TSegment>& input) {
-  const std::vector<TSegment> segments = Glue(DecideLinks(input));
+std::string TTracWriter::EscapeLine(std::vector<TSegment> input) {
+  DecideLinks(input);
+  const std::vector<TSegment> segments = Glue(std::move(input));
   std::string raw;
   std::vector<std::size_t> ends;
   std::vector<bool> literal;
@@ -640,10 +640,21 @@ std::string TTracWriter::EscapeLine(const std::vector<TSegment>& input) {
       plainFrom = out.size();
       continue;
     }
-    const char32_t before = out.empty() ? 0 : DecodeBefore(out, out.size());
+    const auto last = static_cast<unsigned char>(out.empty() ? 0 : out.back());
+    const char32_t before = last < 0x80 ? last : DecodeBefore(out, out.size());
+    const std::size_t plain = line.PlainEnd(pos, before, ends[segment]);
+    if (plain > pos) {
+      out.append(raw, pos, plain - pos);
+      pos = plain;
+      continue;
+    }
     const TTracMatch match = line.MatchAt(pos, before);
     if (!match.Found()) {
       if (raw[pos] == '[') guard.Plain(pos, out.size());
+      if (static_cast<unsigned char>(raw[pos]) < 0x80) {
+        out += raw[pos++];
+        continue;
+      }
       const std::size_t length = DecodeAt(raw, pos).Length;
       out.append(raw, pos, length);
       pos += length;

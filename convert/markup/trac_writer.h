@@ -63,9 +63,9 @@ class TTracWriter {
   void FlushCode();
   void FlushLine();
   void CloseBigBold(EFont font);
-  static std::vector<TSegment> DecideLinks(const std::vector<TSegment>& segments);
+  static void DecideLinks(std::vector<TSegment>& segments);
   static std::vector<TSegment> Glue(std::vector<TSegment> segments);
-  static std::string EscapeLine(const std::vector<TSegment>& segments);
+  static std::string EscapeLine(std::vector<TSegment> segments);
   void Append(std::string_view line);
 
   std::vector<TMarkupLoss>& losses_;
