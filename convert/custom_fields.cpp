@@ -25,6 +25,13 @@ TCustomFields TCustomFields::FromLabels(const std::vector<std::string>& labels) 
     takenNames.push_back(field.name);
     fields.push_back({kCustomFieldColumns[slot], labels[slot], field.name, field.derived});
   }
+  const auto addOwn = [&](const char* column, const char* label, const char* type) {
+    const TTracFieldName field = TracFieldName(column, takenNames);
+    takenNames.push_back(field.name);
+    fields.push_back({column, label, field.name, field.derived, type, true});
+  };
+  addOwn(kRemarksColumn, "Remarks", "textarea");
+  addOwn(kDerivedFromColumn, "Derived From", "text");
   return TCustomFields(std::move(fields));
 }
 

@@ -6,8 +6,10 @@
 #include <vector>
 
 // The custom ticket fields of one run: CVSTrac has five slots, the ticket
-// columns extra1 to extra5, and its configuration labels some of them. The
-// custom field stage makes them once; the stages after it only read them.
+// columns extra1 to extra5, and its configuration labels some of them; its
+// remarks and the ticket a ticket was derived from have no field of their
+// own in Trac and become custom fields too. The custom field stage makes
+// them once; the stages after it only read them.
 
 // The source ticket columns that hold the custom field values, slot 1 to 5.
 inline constexpr const char* kCustomFieldColumns[] = {"extra1", "extra2", "extra3", "extra4",
@@ -16,14 +18,20 @@ inline constexpr const char* kCustomFieldColumns[] = {"extra1", "extra2", "extra
 // Whether `column` is one of kCustomFieldColumns (case significant).
 bool IsCustomFieldColumn(std::string_view column);
 
-// One labelled slot, and the field Trac makes of it.
+// The source ticket columns of the remarks and of the parent ticket.
+inline constexpr const char* kRemarksColumn = "remarks";
+inline constexpr const char* kDerivedFromColumn = "derivedfrom";
+
+// One labelled slot, or the remarks or the parent, and the field Trac makes
+// of it.
 struct TCustomFieldSlot {
-  std::string sourceColumn;     // one of kCustomFieldColumns
+  std::string sourceColumn;     // one of kCustomFieldColumns, kRemarksColumn, kDerivedFromColumn
   std::string configuredLabel;  // trimmed, spaces kept; never empty
   std::string name;             // the field's name in Trac, lower case
-  // The label could not serve as the name, so the name was made from it and
-  // the declaration carries the label apart.
+  // The label could not serve as the name, so the name was made from it.
   bool derived = false;
+  const char* type = "text";  // "text", "textarea" or "select"
+  bool wiki = false;          // shown as wiki text (format = wiki)
 };
 
 // The labelled slots in slot order; a slot without a label has no field.
@@ -33,7 +41,9 @@ class TCustomFields {
   explicit TCustomFields(std::vector<TCustomFieldSlot> fields) : fields_(std::move(fields)) {}
 
   // The fields of slots 1 to 5 from their labels as configured (trimmed); an
-  // empty label gives no field. Each field is named as Trac will take it.
+  // empty label gives no field. Then the remarks and the parent ticket, as
+  // wiki text. Each field is named as Trac will take it, the ones before it
+  // keeping theirs.
   static TCustomFields FromLabels(const std::vector<std::string>& labels);
 
   const std::vector<TCustomFieldSlot>& All() const { return fields_; }

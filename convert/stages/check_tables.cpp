@@ -31,7 +31,7 @@ const std::vector<TTableCheck>& TableChecks() {
        "ticket input table not found",
        {"tn",          "origtime", "status", "assignedto", "version",   "priority", "severity",
         "remarks",     "type",     "title",  "changetime", "subsystem", "owner",    "contact",
-        "description", "extra1",   "extra2", "extra3",     "extra4",    "extra5"}},
+        "description", "extra1",   "extra2", "extra3",     "extra4",    "extra5",   "derivedfrom"}},
       {true,
        "tktchng",
        "tktchng input table not found",

@@ -23,12 +23,10 @@ TCustomFields ReadCustomFieldLabels(TConversionContext& context, TRunSummary& no
     }
   }
   TCustomFields fields = TCustomFields::FromLabels(labels);
-  // Each field whose name in Trac is not its label as configured.
+  // Each field whose name Trac could not take from its label (every field
+  // keeps its label as configured for Trac to show).
   for (const TCustomFieldSlot& field : fields.All()) {
-    const std::string declared = field.derived ? field.name : Underscored(field.configuredLabel);
-    if (declared != field.configuredLabel) {
-      notes.renamedFields.push_back(field.configuredLabel + " -> " + declared);
-    }
+    if (field.derived) notes.renamedFields.push_back(field.configuredLabel + " -> " + field.name);
   }
   return fields;
 }

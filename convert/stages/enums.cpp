@@ -9,7 +9,9 @@ namespace {
 const char* const kInsertEnum = "INSERT INTO enum (type, name, value) VALUES (?, ?, ?);";
 const char* const kInsertComponent =
     "INSERT INTO component (name, owner, description) VALUES (?, ?, ?);";
-const char* const kComponentOwner = "conversion";
+// CVSTrac names no owner for a subsystem. Trac gives a new ticket the
+// component's owner, so any name here would be a user who does not exist.
+const char* const kComponentOwner = "";
 
 // The columns of the source enums query. Each is looked up as it is first
 // needed, so a missing one stops the run exactly there.

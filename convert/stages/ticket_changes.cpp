@@ -1,17 +1,15 @@
 #include <cstdint>
-#include <limits>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "convert/change_times.h"
 #include "convert/conversion_context.h"
-#include "convert/conversion_error.h"
 #include "convert/fixed_enums.h"
 #include "convert/numbers.h"
 #include "convert/stages/stages.h"
 #include "convert/text_utils.h"
+#include "convert/ticket_texts.h"
 
 namespace {
 
@@ -29,15 +27,18 @@ struct TFieldRename {
 // rows exchange them (stages/tickets.cpp): a change of the source's priority is a
 // change of the target's severity, and the other way round.
 constexpr TFieldRename kFieldRenames[] = {
-    {"origtime", "time"},       {"derivedfrom", ""},      {"assignedto", "owner"},
-    {"severity", "priority"},   {"priority", "severity"}, {"subsystem", "component"},
-    {"owner", "reporter"},      {"title", "summary"},     {"contact", "cc"},
-    {"remarks", "description"},
+    {"origtime", "time"},     {"assignedto", "owner"},    {"severity", "priority"},
+    {"priority", "severity"}, {"subsystem", "component"}, {"owner", "reporter"},
+    {"title", "summary"},     {"contact", "cc"},
 };
+
+bool IsCustomFieldSource(const std::string& fieldid) {
+  return IsCustomFieldColumn(fieldid) || fieldid == kRemarksColumn || fieldid == kDerivedFromColumn;
+}
 
 // The target's field name for a source field; empty when the change is dropped.
 std::string TargetFieldName(const std::string& fieldid, const TCustomFields& fields) {
-  if (IsCustomFieldColumn(fieldid)) {
+  if (IsCustomFieldSource(fieldid)) {
     const TCustomFieldSlot* field = fields.ForColumn(fieldid);
     return field != nullptr ? field->name : std::string();
   }
@@ -45,16 +46,6 @@ std::string TargetFieldName(const std::string& fieldid, const TCustomFields& fie
     if (fieldid == rename.source) return rename.target;
   }
   return fieldid;
-}
-
-// A remark is stored one second after the changes it came with, so that the
-// description's new text follows them in the history.
-std::string SecondAfter(const std::string& chngtime) {
-  const std::optional<std::int32_t> seconds = LooseNumberValue(chngtime);
-  if (!seconds || *seconds == std::numeric_limits<std::int32_t>::max()) {
-    throw EDataError::NotAnInteger(chngtime);
-  }
-  return std::to_string(*seconds + 1);
 }
 
 // One source change as the target stores it.
@@ -72,10 +63,17 @@ TChangeColumns ChangeColumns(TSourceRows& changes) {
 }
 
 // History shows the values the ticket rows hold: priority and severity by
-// the names the fixed tables give their numbers, versions as their rows.
+// the names the fixed tables give their numbers, versions as their rows,
+// wiki texts and parents as the tickets hold them.
 void SpellValuesAsTicketsDo(const TVersionRows& versionRows, const std::string& fieldid,
                             TChange& change) {
-  if (fieldid == "priority" || fieldid == "severity") {
+  if (fieldid == "description" || fieldid == kRemarksColumn) {
+    change.oldval = TicketWikiText(change.oldval);
+    change.newval = TicketWikiText(change.newval);
+  } else if (fieldid == kDerivedFromColumn) {
+    change.oldval = ParentTicketValue(change.oldval);
+    change.newval = ParentTicketValue(change.newval);
+  } else if (fieldid == "priority" || fieldid == "severity") {
     const auto name = fieldid == "priority" ? SeverityNameOf : PriorityNameOf;
     change.oldval = name(change.oldval);
     change.newval = name(change.newval);
@@ -96,7 +94,6 @@ TChange ReadChange(TSourceRows& changes, const TChangeColumns& columns, const TC
   change.oldval = changes.Text(columns.oldval);
   change.newval = changes.Text(columns.newval);
   change.field = TargetFieldName(fieldid, fields);
-  if (fieldid == "remarks") change.time = SecondAfter(change.time);
   SpellValuesAsTicketsDo(versionRows, fieldid, change);
   return change;
 }

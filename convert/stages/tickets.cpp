@@ -1,5 +1,6 @@
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "convert/numbers.h"
 #include "convert/stages/stages.h"
 #include "convert/text_utils.h"
+#include "convert/ticket_texts.h"
 
 namespace {
 
@@ -21,13 +23,10 @@ const char* const kInsertTicket =
 const char* const kInsertCustomValue =
     "INSERT INTO ticket_custom (ticket, name, value) VALUES (?, ?, ?);";
 
-// Set between the description and the remarks of a ticket.
-const char* const kRemarksSeparator = "\r\n\r\n=============\r\n\r\n";
-
 // The columns of the source ticket query.
 struct TTicketColumns {
-  TColumn tn, origtime, status, assignedto, version, priority, severity, remarks, type, title,
-      changetime, subsystem, owner, contact, description;
+  TColumn tn, origtime, status, assignedto, version, priority, severity, type, title, changetime,
+      subsystem, owner, contact, description;
   // The column of each custom field, in the order of the fields.
   std::vector<TColumn> custom;
 };
@@ -44,7 +43,7 @@ TTicketColumns TicketColumns(TSourceRows& tickets, const TCustomFields& fields) 
   c.version = tickets.Column("version");
   c.priority = tickets.Column("priority");
   c.severity = tickets.Column("severity");
-  c.remarks = tickets.Column("remarks");
+  const TColumn remarks = tickets.Column(kRemarksColumn);
   c.type = tickets.Column("type");
   c.title = tickets.Column("title");
   c.changetime = tickets.Column("changetime");
@@ -52,17 +51,20 @@ TTicketColumns TicketColumns(TSourceRows& tickets, const TCustomFields& fields) 
   c.owner = tickets.Column("owner");
   c.contact = tickets.Column("contact");
   c.description = tickets.Column("description");
-  for (const char* column : kCustomFieldColumns) {
-    const TColumn handle = tickets.Column(column);
-    if (fields.ForColumn(column) != nullptr) c.custom.push_back(handle);
+  std::map<std::string, TColumn> sourceColumns{{kRemarksColumn, remarks}};
+  for (const char* column : kCustomFieldColumns) sourceColumns[column] = tickets.Column(column);
+  sourceColumns[kDerivedFromColumn] = tickets.Column(kDerivedFromColumn);
+  for (const TCustomFieldSlot& field : fields.All()) {
+    c.custom.push_back(sourceColumns.at(field.sourceColumn));
   }
   return c;
 }
 
-// Visible remarks follow the description after a separator; blank ones are
-// appended as they are.
-std::string RemarksPart(const std::string& remarks) {
-  return HasCharAboveSpace(remarks) ? kRemarksSeparator + remarks : remarks;
+// A ticket's value of a custom field, from its source column as read.
+std::string CustomValue(const TCustomFieldSlot& field, const std::string& text) {
+  if (field.sourceColumn == kRemarksColumn) return TicketWikiText(text);
+  if (field.sourceColumn == kDerivedFromColumn) return ParentTicketValue(text);
+  return text;
 }
 
 // Byte-wise text order, as the earliest time is kept: "10" comes before "9".
@@ -123,7 +125,7 @@ struct TTicketStage {
   // The ticket and its custom values are stored together or not at all.
   void WriteTicket(const std::string& tn, const std::string& status, const std::string& version) {
     TSQLiteDatabase& target = context.Target();
-    const std::string description = Read(columns.description) + RemarksPart(Read(columns.remarks));
+    const std::string description = TicketWikiText(Read(columns.description));
     context.InUnit([&] {
       const std::int64_t id = NumericPosition(tn, kInsertTicket);
       target.RunStatement(kInsertTicket, TicketValues(id, status, version, description));
@@ -131,7 +133,7 @@ struct TTicketStage {
       for (std::size_t i = 0; i < slots.size(); ++i) {
         target.RunStatement(kInsertCustomValue,
                             {TBoundValue::Integer(id), TBoundValue::Borrowed(slots[i].name),
-                             TBoundValue::Borrowed(Read(columns.custom[i]))});
+                             TBoundValue::Text(CustomValue(slots[i], Read(columns.custom[i])))});
       }
     });
   }

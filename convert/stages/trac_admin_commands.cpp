@@ -6,6 +6,7 @@
 
 #include "convert/conversion_context.h"
 #include "convert/custom_field_names.h"
+#include "convert/field_declarations.h"
 #include "convert/side_file.h"
 #include "convert/side_files.h"
 #include "convert/stages/stages.h"
@@ -16,29 +17,15 @@ namespace {
 
 const char* const kClosed = "closed";
 
-// The actions of Trac's default workflow that a converted project has no use
-// for, with every option a new environment gives them. `reassign`, `leave`
-// and `create` are written anew instead.
-constexpr const char* kDefaultActionOptions[] = {
-    "accept",
-    "accept.operations",
-    "accept.permissions",
-    "reopen",
-    "reopen.operations",
-    "reopen.permissions",
-    "resolve",
-    "resolve.operations",
-    "resolve.permissions",
-    "create_and_assign",
-    "create_and_assign.label",
-    "create_and_assign.operations",
-    "create_and_assign.permissions",
-};
+// Action names that the workflow keeps for itself.
+const std::vector<std::string> kTakenActionNames{"leave", "create", "reassign"};
 
-// Action names that the workflow keeps for itself or that an environment may
-// still hold from Trac's defaults.
-const std::vector<std::string> kTakenActionNames{"leave",  "create",  "reassign",         "accept",
-                                                 "reopen", "resolve", "create_and_assign"};
+// The sections the commands write whole. Each is removed first, so that
+// what an earlier run (or Trac's defaults) put there does not outlive the
+// new one; a placeholder set just before makes sure the section exists,
+// since trac-admin reports the removal of one that does not as an error.
+const char* const kRewrittenSections[] = {"ticket-custom", "ticket-workflow"};
+const char* const kPlaceholderOption = "tracport_rewrites";
 
 // Trac reads a transition "a, b -> c" by splitting at the arrow and the
 // commas and trimming each status, and "*" and "<none>" mean any and no
@@ -73,21 +60,17 @@ class TCommands {
     }
     lines.push_back("config set " + section + " " + option + " " + TracAdminArgument(value));
   }
-  void Remove(const std::string& section, const std::string& option) {
+  // Removes the whole section, every option in it.
+  void RemoveSection(const std::string& section) {
     RequireOptionName(section);
-    RequireOptionName(option);
-    lines.push_back("config remove " + section + " " + option);
+    lines.push_back("config remove " + section);
   }
   std::vector<std::string> lines;
 };
 
 void DeclareCustomFields(const TCustomFields& fields, TCommands& commands) {
-  int order = 0;
-  for (const TCustomFieldSlot& field : fields.All()) {
-    commands.Set("ticket-custom", field.name, "text");
-    // CVSTrac's own label: Trac would otherwise show the name capitalised.
-    commands.Set("ticket-custom", field.name + ".label", TracIniText(field.configuredLabel));
-    commands.Set("ticket-custom", field.name + ".order", std::to_string(++order));
+  for (const TIniOption& option : FieldDeclarations(fields)) {
+    commands.Set("ticket-custom", option.option, option.value);
   }
 }
 
@@ -134,7 +117,6 @@ class TWorkflow {
   }
 
   void Write(TCommands& commands) {
-    for (const char* option : kDefaultActionOptions) commands.Remove("ticket-workflow", option);
     commands.Set("ticket-workflow", "leave", "* -> *");
     commands.Set("ticket-workflow", "leave.operations", "leave_status");
     commands.Set("ticket-workflow", "leave.default", "1");
@@ -146,8 +128,9 @@ class TWorkflow {
     // Leave comes first, then the statuses in CVSTrac's order, then reassign.
     int order = 0;
     for (const TAction& action : actions) SetAction(commands, action, order--);
+    // Trac offers an action that leads to "*" only when it leaves the status.
     commands.Set("ticket-workflow", "reassign", "* -> *");
-    commands.Set("ticket-workflow", "reassign.operations", "set_owner");
+    commands.Set("ticket-workflow", "reassign.operations", "set_owner,leave_status");
     commands.Set("ticket-workflow", "reassign.permissions", "TICKET_MODIFY");
     commands.Set("ticket-workflow", "reassign.default", std::to_string(order));
   }
@@ -259,6 +242,10 @@ void SetTicketDefaults(TConversionContext& context, TCommands& commands, TRunSum
 void WriteTracAdminCommands(TConversionContext& context, const TCustomFields& fields,
                             const TStatusList& statuses, TRunSummary& notes) {
   TCommands commands;
+  for (const char* section : kRewrittenSections) {
+    commands.Set(section, kPlaceholderOption, "1");
+    commands.RemoveSection(section);
+  }
   DeclareCustomFields(fields, commands);
   TWorkflow(context, statuses, notes).Write(commands);
   SetTicketDefaults(context, commands, notes);

@@ -148,10 +148,7 @@ TEST(ConvertDryRun, SampleRunLeavesEverythingAndLogsAsTheRealRun) {
     EXPECT_NE(ReadFile(real.File("trac.db")), ReadFile(dry.File("trac.db")));
 
     EXPECT_EQ(runs.real.err, "");
-    EXPECT_TRUE(!c.realSample || Contains(runs.dry.err,
-                                          "  custom fields renamed: 2\n"
-                                          "    Found In Build -> Found_In_Build\n"
-                                          "    Customer Ref -> Customer_Ref\n"))
+    EXPECT_TRUE(!c.realSample || Contains(runs.dry.err, "  custom fields renamed: 0\n"))
         << runs.dry.err;
     EXPECT_TRUE(EndsWith(runs.dry.err, "\nThe conversion would complete.\n")) << runs.dry.err;
   }

@@ -226,11 +226,18 @@ TCommandsRead ReadCommands(const std::string& file) {
   for (const TTokens& tokens : ReadAsTracAdmin(file)) {
     const bool set = tokens.size() == 5 && tokens[0] == "config" && tokens[1] == "set";
     const bool remove = tokens.size() == 4 && tokens[0] == "config" && tokens[1] == "remove";
-    EXPECT_TRUE(set || remove) << "not a command of the file: " << testing::PrintToString(tokens);
-    if (!set && !remove) continue;
+    const bool removeSection = tokens.size() == 3 && tokens[0] == "config" && tokens[1] == "remove";
+    EXPECT_TRUE(set || remove || removeSection)
+        << "not a command of the file: " << testing::PrintToString(tokens);
+    if (!set && !remove && !removeSection) continue;
     EXPECT_TRUE(tokens[2] == "ticket" || tokens[2] == "ticket-custom" ||
                 tokens[2] == "ticket-workflow")
         << tokens[2];
+    if (removeSection) {
+      std::erase_if(read.options,
+                    [&](const auto& option) { return option.first.starts_with(tokens[2] + " "); });
+      continue;
+    }
     const std::string key = tokens[2] + " " + tokens[3];
     if (remove) {
       read.removed.insert(key);

@@ -120,8 +120,8 @@ TEST_F(LegacyTextRun, NamesInTwoEncodingsAreOneName) {
             (TRows{{"Caf\xC3\xA9", "Release of Caf\xC3\xA9 by bob"}}));
   EXPECT_EQ(Target("SELECT name, version, text FROM wiki WHERE author = 'bob' ORDER BY version;"),
             (TRows{{"Caf\xC3\xA9", "1", "one"}, {"CAF\xC3\xA9", "2", "two"}}));
-  EXPECT_EQ(Target("SELECT description FROM ticket WHERE id = 2;"),
-            (TRows{{"\r\n\r\n=============\r\n\r\nna\xC3\xAFve"}}));
+  EXPECT_EQ(Target("SELECT value FROM ticket_custom WHERE ticket = 2 AND name = 'remarks';"),
+            (TRows{{"na\xC3\xAFve"}}));
 }
 
 TEST_F(LegacyTextRun, AccountNamedInUtf8) {
@@ -141,21 +141,36 @@ TEST_F(LegacyTextRun, CustomFieldsUnderNamesTracAccepts) {
             "[ticket-custom]\r\n"
             "platform_system = text\r\n"
             "platform_system.label = Platform/System\r\n"
+            "platform_system.order = 1\r\n"
             "customer__ref_ = text\r\n"
             "customer__ref_.label = Customer \"Ref\"\r\n"
+            "customer__ref_.order = 2\r\n"
             "custom_keywords = text\r\n"
             "custom_keywords.label = Keywords\r\n"
+            "custom_keywords.order = 3\r\n"
             "gr__e = text\r\n"
             "gr__e.label = Gr\xC3\xBC\xC3\x9F"
             "e\r\n"
+            "gr__e.order = 4\r\n"
             "platform_system_2 = text\r\n"
-            "platform_system_2.label = platform/system\r\n");
+            "platform_system_2.label = platform/system\r\n"
+            "platform_system_2.order = 5\r\n"
+            "remarks = textarea\r\n"
+            "remarks.label = Remarks\r\n"
+            "remarks.order = 6\r\n"
+            "remarks.format = wiki\r\n"
+            "derivedfrom = text\r\n"
+            "derivedfrom.label = Derived From\r\n"
+            "derivedfrom.order = 7\r\n"
+            "derivedfrom.format = wiki\r\n");
   EXPECT_EQ(Target("SELECT name, value FROM ticket_custom WHERE ticket = 1 ORDER BY name;"),
             (TRows{{"custom_keywords", "kw"},
                    {"customer__ref_", "ACME"},
+                   {"derivedfrom", ""},
                    {"gr__e", "\xC3\xA4"},
                    {"platform_system", "linux"},
-                   {"platform_system_2", "x"}}));
+                   {"platform_system_2", "x"},
+                   {"remarks", ""}}));
   EXPECT_EQ(Target("SELECT field, newvalue FROM ticket_change WHERE time = 1300000070 "
                    "ORDER BY field;"),
             (TRows{{"platform_system", "windows"}, {"platform_system_2", "y"}}));
@@ -164,11 +179,11 @@ TEST_F(LegacyTextRun, CustomFieldsUnderNamesTracAccepts) {
 TEST_F(LegacyTextRun, ChangesInOneSecondKeptInOrder) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(Target("SELECT time, field, oldvalue, newvalue FROM ticket_change "
-                   "WHERE field IN ('status', 'description') ORDER BY time, field;"),
+                   "WHERE field IN ('status', 'remarks', 'description') ORDER BY time, field;"),
             (TRows{{"1300000050", "status", "new", "active"},
                    {"1300000051", "status", "active", "fixed"},
-                   {"1300000061", "description", "", "r\xC3\xA9mark"},
-                   {"1300000062", "description", "one", "two"}}));
+                   {"1300000060", "remarks", "", "r\xC3\xA9mark"},
+                   {"1300000061", "description", "one", "two"}}));
 }
 
 TEST(LegacyEncodingOption, ChoosesTheEncodingOfStrayBytes) {

@@ -91,11 +91,11 @@ TEST_P(ConvertProject, LogsEveryStageTicketAndChange) {
                 "4 wish new  Dimmer for foggy nights \xE2\x80\x94 brighter, not dimmer\n"
                 "6 code defer oskar Clock display shows 24:00 instead of 00:00\n"
                 "total versions 2\n"
-                "tktchng 16\n"
+                "tktchng 19\n"
                 "1 1 ines status\n"
                 "2 1 ines owner\n"
                 "3 1 ines status\n"
-                "4 1 ines description\n"
+                "4 1 ines remarks\n"
                 "5 1 oskar status\n"
                 "6 2 pavel status\n"
                 "7 2 pavel priority\n"
@@ -108,13 +108,14 @@ TEST_P(ConvertProject, LogsEveryStageTicketAndChange) {
                 "14 3 ines description\n"
                 "15 6 oskar status\n"
                 "16 6 oskar seen_by\n"
+                "17 3 ines derivedfrom\n"
+                "18 3 ines remarks\n"
+                "19 3 ines remarks\n"
                 "wiki 6\n"
                 "attachment 0\n"
                 "What the conversion changed beyond a plain copy:\n"
                 "  texts read as WINDOWS-1252, not UTF-8: 0\n"
-                "  custom fields renamed: 2\n"
-                "    Lamp Type -> Lamp_Type\n"
-                "    Seen By -> Seen_By\n"
+                "  custom fields renamed: 0\n"
                 "  statuses renamed: 0\n"
                 "  change times moved to a free time: 0\n"
                 "  milestones renamed: 0\n"
@@ -237,7 +238,8 @@ TEST_P(ConvertProject, PasswordsOfTheirOwnAreListedAndDigested) {
 }
 
 // CVSTrac's severity becomes Trac's priority and its priority Trac's
-// severity, each through its own scale; remarks follow the description.
+// severity, each through its own scale; the remarks and the ticket a ticket
+// was derived from are custom fields of their own.
 TEST_P(ConvertProject, TicketsCustomFieldsEnumerationsAndComponents) {
   ASSERT_EQ(Run().exitCode, 0);
   EXPECT_EQ(
@@ -255,24 +257,33 @@ TEST_P(ConvertProject, TicketsCustomFieldsEnumerationsAndComponents) {
               "oskar", "", "", "", "defer", "", ""}}));
   EXPECT_EQ(Target("SELECT summary, description FROM ticket WHERE id IN (1, 4) ORDER BY id;"),
             (TRows{{"Lamp stays dark after a power cut",
-                    "After the mains come back the lamp waits for the next full minute.\r\n\r\n"
-                    "=============\r\n\r\nThe driver now starts at once."},
+                    "After the mains come back the lamp waits for the next full minute."},
                    {"Dimmer for foggy nights \xE2\x80\x94 brighter, not dimmer",
                     "In fog the light should go to full power."}}));
 
   EXPECT_EQ(ReadFile(SideFile("Trac.ini.custom")),
-            "[ticket-custom]\r\nLamp_Type = text\r\nSite = text\r\nSeen_By = text\r\n");
+            "[ticket-custom]\r\n"
+            "lamp_type = text\r\nlamp_type.label = Lamp Type\r\nlamp_type.order = 1\r\n"
+            "site = text\r\nsite.label = Site\r\nsite.order = 2\r\n"
+            "seen_by = text\r\nseen_by.label = Seen By\r\nseen_by.order = 3\r\n"
+            "remarks = textarea\r\nremarks.label = Remarks\r\nremarks.order = 4\r\n"
+            "remarks.format = wiki\r\n"
+            "derivedfrom = text\r\nderivedfrom.label = Derived From\r\nderivedfrom.order = 5\r\n"
+            "derivedfrom.format = wiki\r\n");
   EXPECT_EQ(Target("SELECT ticket, name, value FROM ticket_custom WHERE value <> '' "
                    "ORDER BY ticket, name;"),
             (TRows{{"1", "lamp_type", "LED"},
+                   {"1", "remarks", "The driver now starts at once."},
                    {"1", "seen_by", "fisherman"},
                    {"1", "site", "North pier"},
+                   {"3", "derivedfrom", "#1"},
                    {"3", "lamp_type", "Halogen"},
+                   {"3", "remarks", "Now taken from the radio clock."},
                    {"3", "site", "South breakwater"},
                    {"4", "seen_by", "ferry crew"},
                    {"4", "site", "North pier"},
                    {"6", "lamp_type", "LED"}}));
-  EXPECT_EQ(Target("SELECT count(*) FROM ticket_custom;"), (TRows{{"15"}}));
+  EXPECT_EQ(Target("SELECT count(*) FROM ticket_custom;"), (TRows{{"25"}}));
 
   EXPECT_EQ(Target("SELECT type, name, value FROM enum WHERE type <> 'resolution' "
                    "ORDER BY type, CAST(value AS INTEGER);"),
@@ -295,35 +306,38 @@ TEST_P(ConvertProject, TicketsCustomFieldsEnumerationsAndComponents) {
   EXPECT_EQ(Target("SELECT name FROM enum WHERE type = 'resolution' ORDER BY value;"),
             (TRows{{"fixed"}, {"invalid"}, {"duplicate"}}));
   EXPECT_EQ(Target("SELECT name, owner, description FROM component ORDER BY name;"),
-            (TRows{{"clock", "conversion", "Flash timing"},
-                   {"handbook", "conversion", "Keeper's handbook"},
-                   {"lamp", "conversion", "Lamp driver and dimmer"}}));
+            (TRows{{"clock", "", "Flash timing"},
+                   {"handbook", "", "Keeper's handbook"},
+                   {"lamp", "", "Lamp driver and dimmer"}}));
 }
 
 TEST_P(ConvertProject, HistoryMilestonesVersionsAndWikiRevisions) {
   ASSERT_EQ(Run().exitCode, 0);
-  // A remark moves one second on, after the status change of the same edit.
-  EXPECT_EQ(
-      Target("SELECT ticket, time, author, field, oldvalue, newvalue FROM ticket_change "
-             "ORDER BY ticket, time, field;"),
-      (TRows{{"1", Time(1262350000), "ines", "owner", "", "ines"},
-             {"1", Time(1262350000), "ines", "status", "new", "active"},
-             {"1", Time(1262600000), "ines", "status", "active", "fixed"},
-             {"1", Time(1262600001), "ines", "description", "", "The driver now starts at once."},
-             {"1", Time(1263200000), "oskar", "status", "fixed", "closed"},
-             {"2", Time(1262500000), "pavel", "priority", "Low", "Trivial"},
-             {"2", Time(1262500000), "pavel", "status", "new", "active"},
-             {"2", Time(1262600000), "ines", "severity", "Average", "Hard"},
-             {"2", Time(1262600000), "ines", "summary", "Handbook: flash and occult",
-              "Handbook: \"flash\" and \"occult\" mixed up"},
-             {"3", Time(1262800000), "ines", "lamp_type", "LED", "Halogen"},
-             {"3", Time(1262800000), "ines", "site", "", "South breakwater"},
-             {"3", Time(1263000000), "ines", "description", "The period drifts.",
-              "The period is counted from the crystal, which is slow."},
-             {"3", Time(1263000000), "ines", "status", "new", "fixed"},
-             {"3", Time(1263000000), "ines", "version", "1.0", "2.0rc"},
-             {"6", Time(1262772000), "oskar", "seen_by", "harbour master", ""},
-             {"6", Time(1262772000), "oskar", "status", "new", "defer"}}));
+  // Remarks and the parent are changes of their own fields, at their own time.
+  EXPECT_EQ(Target("SELECT ticket, time, author, field, oldvalue, newvalue FROM ticket_change "
+                   "ORDER BY ticket, time, field;"),
+            (TRows{{"1", Time(1262350000), "ines", "owner", "", "ines"},
+                   {"1", Time(1262350000), "ines", "status", "new", "active"},
+                   {"1", Time(1262600000), "ines", "remarks", "", "The driver now starts at once."},
+                   {"1", Time(1262600000), "ines", "status", "active", "fixed"},
+                   {"1", Time(1263200000), "oskar", "status", "fixed", "closed"},
+                   {"2", Time(1262500000), "pavel", "priority", "Low", "Trivial"},
+                   {"2", Time(1262500000), "pavel", "status", "new", "active"},
+                   {"2", Time(1262600000), "ines", "severity", "Average", "Hard"},
+                   {"2", Time(1262600000), "ines", "summary", "Handbook: flash and occult",
+                    "Handbook: \"flash\" and \"occult\" mixed up"},
+                   {"3", Time(1262800000), "ines", "derivedfrom", "", "#1"},
+                   {"3", Time(1262800000), "ines", "lamp_type", "LED", "Halogen"},
+                   {"3", Time(1262800000), "ines", "site", "", "South breakwater"},
+                   {"3", Time(1262900000), "ines", "remarks", "", "Taken from the radio clock."},
+                   {"3", Time(1263000000), "ines", "description", "The period drifts.",
+                    "The period is counted from the crystal, which is slow."},
+                   {"3", Time(1263000000), "ines", "remarks", "Taken from the radio clock.",
+                    "Now taken from the radio clock."},
+                   {"3", Time(1263000000), "ines", "status", "new", "fixed"},
+                   {"3", Time(1263000000), "ines", "version", "1.0", "2.0rc"},
+                   {"6", Time(1262772000), "oskar", "seen_by", "harbour master", ""},
+                   {"6", Time(1262772000), "oskar", "status", "new", "defer"}}));
 
   // Releases and events become milestones; ordinary check-ins do not.
   EXPECT_EQ(

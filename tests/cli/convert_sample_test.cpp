@@ -137,15 +137,25 @@ TEST_P(ConvertSample, CustomFieldsEnumerationsAndComponents) {
   const TConvertedSample sample(GetParam().fixture);
   ASSERT_EQ(sample.Run().exitCode, 0);
 
-  EXPECT_EQ(
-      ReadFile(sample.SideFile("Trac.ini.custom")),
-      "[ticket-custom]\r\nPlatform = text\r\nFound_In_Build = text\r\nCustomer_Ref = text\r\n");
+  EXPECT_EQ(ReadFile(sample.SideFile("Trac.ini.custom")),
+            "[ticket-custom]\r\n"
+            "platform = text\r\nplatform.label = Platform\r\nplatform.order = 1\r\n"
+            "found_in_build = text\r\nfound_in_build.label = Found In Build\r\n"
+            "found_in_build.order = 2\r\n"
+            "customer_ref = text\r\ncustomer_ref.label = Customer Ref\r\n"
+            "customer_ref.order = 3\r\n"
+            "remarks = textarea\r\nremarks.label = Remarks\r\nremarks.order = 4\r\n"
+            "remarks.format = wiki\r\n"
+            "derivedfrom = text\r\nderivedfrom.label = Derived From\r\nderivedfrom.order = 5\r\n"
+            "derivedfrom.format = wiki\r\n");
   // Values and history of a custom field under the one name Trac gives it.
   EXPECT_EQ(FirstColumn(sample.Target("SELECT DISTINCT name FROM ticket_custom;")),
-            (std::set<std::string>{"platform", "found_in_build", "customer_ref"}));
+            (std::set<std::string>{"platform", "found_in_build", "customer_ref", "remarks",
+                                   "derivedfrom"}));
   const std::set<std::string> changedFields =
       FirstColumn(sample.Target("SELECT DISTINCT field FROM ticket_change;"));
-  for (const char* field : {"platform", "found_in_build", "customer_ref"}) {
+  for (const char* field :
+       {"platform", "found_in_build", "customer_ref", "remarks", "derivedfrom"}) {
     EXPECT_TRUE(changedFields.count(field)) << field;
   }
   for (const char* raw : {"extra1", "extra2", "extra3", "Platform"}) {
@@ -171,11 +181,11 @@ TEST_P(ConvertSample, CustomFieldsEnumerationsAndComponents) {
                    {"task", "6"}}));
   EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM enum WHERE type = 'status';"), "8");
   EXPECT_EQ(sample.Target("SELECT name, owner, description FROM component ORDER BY name;"),
-            (TRows{{"Unknown", "conversion", "Unknown"},
-                   {"build", "conversion", "Build System"},
-                   {"core", "conversion", "Core Engine"},
-                   {"docs", "conversion", "Documentation"},
-                   {"ui", "conversion", "User Interface"}}));
+            (TRows{{"Unknown", "", "Unknown"},
+                   {"build", "", "Build System"},
+                   {"core", "", "Core Engine"},
+                   {"docs", "", "Documentation"},
+                   {"ui", "", "User Interface"}}));
 
   // Every ticket names a priority and a severity that the enumerations hold.
   EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM ticket WHERE priority NOT IN "
@@ -265,9 +275,8 @@ TEST_P(ConvertSample, LogHoldsEveryStageLineInOrder) {
           "WHEN 'priority' THEN 'severity' WHEN 'subsystem' THEN 'component' "
           "WHEN 'owner' THEN 'reporter' WHEN 'title' THEN 'summary' WHEN 'contact' THEN 'cc' "
           "WHEN 'extra1' THEN 'platform' WHEN 'extra2' THEN 'found_in_build' "
-          "WHEN 'extra3' THEN 'customer_ref' WHEN 'remarks' THEN 'description' "
-          "ELSE fieldid END AS field FROM tktchng) "
-          "WHERE fieldid NOT IN ('derivedfrom', 'extra4', 'extra5') ORDER BY number;") +
+          "WHEN 'extra3' THEN 'customer_ref' ELSE fieldid END AS field FROM tktchng) "
+          "WHERE fieldid NOT IN ('extra4', 'extra5') ORDER BY number;") +
       "wiki " + count("wiki") + "\n" + "attachment " + count("attachment") + "\n" +
       "attachment files: " + count("attachment") + " under ./" +
       (GetParam().timeScale == 1 ? "" : "files/") + "attachments\n" +
@@ -314,10 +323,15 @@ TEST_P(ConvertSample, EveryConvertedRowFollowsFromItsSourceRow) {
            " AS INTEGER) = 2 THEN 'High' WHEN CAST(" + value +
            " AS INTEGER) = 3 THEN 'Low' ELSE 'Trivial' END";
   };
+  // A parent ticket as Trac's link to it.
+  const auto parentLink = [](const std::string& value) {
+    return "CASE WHEN CAST(" + value + " AS INTEGER) > 0 THEN '#' || CAST(" + value +
+           " AS INTEGER) ELSE '' END";
+  };
   const auto shownValue = [&](const std::string& value) {
     return "CASE fieldid WHEN 'priority' THEN " + severityName(value) + " WHEN 'severity' THEN " +
-           priorityName(value) + " WHEN 'version' THEN " + versionRow(value) + " ELSE ifnull(" +
-           value + ", '') END";
+           priorityName(value) + " WHEN 'version' THEN " + versionRow(value) +
+           " WHEN 'derivedfrom' THEN " + parentLink(value) + " ELSE ifnull(" + value + ", '') END";
   };
   EXPECT_EQ(
       inTarget("SELECT id, type, time, changetime, component, severity, priority, owner, "
@@ -330,28 +344,27 @@ TEST_P(ConvertSample, EveryConvertedRowFollowsFromItsSourceRow) {
           "CASE WHEN trim(ifnull(version, ''), " +
           blanks + ") = '' THEN '' ELSE " + versionRow("ticket.version") +
           " END, '', ifnull(status, ''), CASE status WHEN 'closed' THEN 'fixed' ELSE '' END, "
-          "ifnull(title, ''), ifnull(description, '') || CASE WHEN trim(ifnull(remarks, ''), " +
-          blanks +
-          ") = '' THEN ifnull(remarks, '') ELSE char(13, 10, 13, 10) || '=============' || "
-          "char(13, 10, 13, 10) || remarks END, '' FROM ticket;"));
+          "ifnull(title, ''), ifnull(description, ''), '' FROM ticket;"));
 
   EXPECT_EQ(inTarget("SELECT ticket, name, value FROM ticket_custom;"),
             fromSource("SELECT tn, 'platform', ifnull(extra1, '') FROM ticket UNION ALL "
                        "SELECT tn, 'found_in_build', ifnull(extra2, '') FROM ticket UNION ALL "
-                       "SELECT tn, 'customer_ref', ifnull(extra3, '') FROM ticket;"));
+                       "SELECT tn, 'customer_ref', ifnull(extra3, '') FROM ticket UNION ALL "
+                       "SELECT tn, 'remarks', ifnull(remarks, '') FROM ticket UNION ALL "
+                       "SELECT tn, 'derivedfrom', " +
+                       parentLink("derivedfrom") + " FROM ticket;"));
 
   EXPECT_EQ(inTarget("SELECT ticket, time, author, field, oldvalue, newvalue FROM ticket_change;"),
-            fromSource("SELECT tn, (chngtime + (fieldid = 'remarks')) * " + scale +
+            fromSource("SELECT tn, chngtime * " + scale +
                        ", ifnull(user, ''), CASE fieldid WHEN 'assignedto' THEN 'owner' "
                        "WHEN 'severity' THEN 'priority' WHEN 'priority' THEN 'severity' "
                        "WHEN 'subsystem' THEN 'component' WHEN 'owner' THEN 'reporter' "
                        "WHEN 'title' THEN 'summary' WHEN 'contact' THEN 'cc' "
                        "WHEN 'extra1' THEN 'platform' WHEN 'extra2' THEN 'found_in_build' "
-                       "WHEN 'extra3' THEN 'customer_ref' WHEN 'remarks' THEN 'description' "
-                       "ELSE fieldid END, " +
+                       "WHEN 'extra3' THEN 'customer_ref' ELSE fieldid END, " +
                        shownValue("oldval") + ", " + shownValue("newval") +
                        " FROM tktchng "
-                       "WHERE fieldid NOT IN ('derivedfrom', 'extra4', 'extra5');"));
+                       "WHERE fieldid NOT IN ('extra4', 'extra5');"));
 
   // Releases and events with a message, named by it on one line, the first
   // check-in of a name winning; all of the sample's lie before the run.

@@ -90,6 +90,7 @@ struct TReplay {
   std::set<std::string> createStatuses;
   struct TMove {
     std::string action, operations, permissions, label;
+    bool operator==(const TMove&) const = default;
   };
   std::multimap<std::pair<std::string, std::string>, TMove> moves;  // (from, to)
   std::set<std::string> states;
@@ -175,7 +176,8 @@ TEST_P(ConvertTracReady, WorkflowMovesEveryStatusToEveryOther) {
   const auto reassign = replay.moves.equal_range({"review", "review"});
   bool setsOwner = false;
   for (auto move = reassign.first; move != reassign.second; ++move) {
-    setsOwner |= move->second.action == "reassign" && move->second.operations == "set_owner";
+    setsOwner |=
+        move->second.action == "reassign" && move->second.operations == "leave_status,set_owner";
   }
   EXPECT_TRUE(setsOwner);
 }
@@ -199,9 +201,17 @@ TEST_P(ConvertTracReady, CommandsDeclareFieldsAndDefaultsThatExist) {
                                 {"ticket-custom board_revision.order", "1"},
                                 {"ticket-custom customer", "text"},
                                 {"ticket-custom customer.label", "Customer"},
-                                {"ticket-custom customer.order", "2"}}));
+                                {"ticket-custom customer.order", "2"},
+                                {"ticket-custom remarks", "textarea"},
+                                {"ticket-custom remarks.label", "Remarks"},
+                                {"ticket-custom remarks.order", "3"},
+                                {"ticket-custom remarks.format", "wiki"},
+                                {"ticket-custom derivedfrom", "text"},
+                                {"ticket-custom derivedfrom.label", "Derived From"},
+                                {"ticket-custom derivedfrom.order", "4"},
+                                {"ticket-custom derivedfrom.format", "wiki"}}));
   EXPECT_EQ(example.TargetColumn("SELECT DISTINCT name FROM ticket_custom;"),
-            (std::set<std::string>{"board_revision", "customer"}));
+            (std::set<std::string>{"board_revision", "customer", "remarks", "derivedfrom"}));
   const std::map<std::string, std::string> lists = {
       {"default_type", "SELECT name FROM enum WHERE type = 'ticket_type';"},
       {"default_priority", "SELECT name FROM enum WHERE type = 'priority';"},
@@ -212,20 +222,31 @@ TEST_P(ConvertTracReady, CommandsDeclareFieldsAndDefaultsThatExist) {
   }
 }
 
-// Applied a second time, only the removals of Trac's default actions fail
-// (trac-admin reports each and goes on), and Trac ends up configured alike.
-TEST_P(ConvertTracReady, CommandsCanBeAppliedTwice) {
+// Applied a second time, nothing fails and Trac ends up configured alike;
+// applied after the commands of another project, nothing of those stays.
+TEST_P(ConvertTracReady, CommandsReplaceWhatEarlierCommandsSet) {
   const TConvertedExample example(GetParam(), kExampleAdditions);
   ASSERT_EQ(example.result.exitCode, 0) << example.result.err;
   const TReplay once = Replay({example.Commands()});
   const TReplay twice = Replay({example.Commands(), example.Commands()});
 
-  EXPECT_EQ(twice.errors.size(), 13u);
-  for (const std::string& error : twice.errors) {
-    EXPECT_NE(error.find("doesn't exist in section 'ticket-workflow'"), std::string::npos) << error;
-  }
+  EXPECT_EQ(twice.errors, std::vector<std::string>{});
   EXPECT_EQ(twice.options, once.options);
-  EXPECT_EQ(twice.moves.size(), once.moves.size());
+  EXPECT_EQ(twice.moves, once.moves);
+
+  const TConvertedExample other(
+      GetParam(), std::string(kExampleAdditions) +
+                      "UPDATE enums SET name = 'checked' WHERE name = 'review';"
+                      "UPDATE ticket SET status = 'checked' WHERE status = 'review';"
+                      "UPDATE config SET value = 'Client' WHERE name = 'extra2_name';");
+  ASSERT_EQ(other.result.exitCode, 0) << other.result.err;
+  const TReplay replaced = Replay({example.Commands(), other.Commands()});
+  EXPECT_EQ(replaced.errors, std::vector<std::string>{});
+  EXPECT_EQ(replaced.options, Replay({other.Commands()}).options);
+  EXPECT_EQ(replaced.states.count("review"), 0u);
+  EXPECT_EQ(replaced.states.count("checked"), 1u);
+  EXPECT_EQ(replaced.options.count("ticket-custom customer"), 0u);
+  EXPECT_EQ(replaced.options.at("ticket-custom client"), "text");
 }
 
 // Names Trac opens and plans with, history that shows what the fields hold,
@@ -269,6 +290,74 @@ TEST_P(ConvertTracReady, NamesHistoryAndTimesAgreeWithTheFields) {
             (TRows{{"0"}}));
   EXPECT_EQ(example.Target("SELECT count(*) FROM session_attribute WHERE name = 'tz';"),
             (TRows{{"0"}}));
+}
+
+namespace {
+
+// What real Trac 1.6 knows once trac-admin has read `commands` files in
+// turn into one new environment.
+struct TTracReadyApplied {
+  std::vector<std::string> errors;
+  std::set<std::string> statuses, actions, fields;
+};
+
+std::string TracReadyUnhexed(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+TTracReadyApplied ApplyWithRealTrac(const std::vector<std::string>& commands) {
+  TTempDir folder;
+  std::vector<std::string> args{RealTrac() + "/bin/python3",
+                                std::string(TRACPORT_CLI_TEST_DIR) + "/trac_apply_commands.py",
+                                folder.path()};
+  args.insert(args.end(), commands.begin(), commands.end());
+  const TProcessResult result = RunProcess(args);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  TTracReadyApplied applied;
+  for (const std::string& line : Lines(result.out)) {
+    std::vector<std::string> f = Fields(line);
+    f.resize(2);
+    if (f[0] == "stderr") applied.errors.push_back(TracReadyUnhexed(f[1]));
+    if (f[0] == "status") applied.statuses.insert(TracReadyUnhexed(f[1]));
+    if (f[0] == "action") applied.actions.insert(f[1]);
+    if (f[0] == "field") applied.fields.insert(f[1]);
+  }
+  return applied;
+}
+
+}  // namespace
+
+// Converted twice, a status and a custom field renamed in between, and both
+// commands files read by real trac-admin into one environment: Trac knows
+// the second run's statuses, actions and fields and nothing of the first's.
+TEST(ConvertTracReadyRealTrac, SecondRunsCommandsLeaveNothingOfTheFirst) {
+  SKIP_WITHOUT_REAL_TRAC();
+  const TConvertedExample first(TTarget{"Trac16", 1000000}, kExampleAdditions);
+  const TConvertedExample second(
+      TTarget{"Trac16", 1000000},
+      std::string(kExampleAdditions) +
+          "UPDATE enums SET name = 'checked' WHERE name = 'review';"
+          "UPDATE ticket SET status = 'checked' WHERE status = 'review';"
+          "UPDATE config SET value = 'Client' WHERE name = 'extra2_name';");
+  ASSERT_EQ(first.result.exitCode, 0) << first.result.err;
+  ASSERT_EQ(second.result.exitCode, 0) << second.result.err;
+
+  const TTracReadyApplied both = ApplyWithRealTrac({first.Commands(), second.Commands()});
+  const TTracReadyApplied alone = ApplyWithRealTrac({second.Commands()});
+
+  EXPECT_EQ(both.errors, std::vector<std::string>{});
+  EXPECT_EQ(both.statuses, alone.statuses);
+  EXPECT_EQ(both.actions, alone.actions);
+  EXPECT_EQ(both.fields, alone.fields);
+  EXPECT_EQ(both.statuses.count("review"), 0u);
+  EXPECT_EQ(both.statuses.count("checked"), 1u);
+  EXPECT_EQ(both.fields,
+            (std::set<std::string>{"board_revision", "client", "remarks", "derivedfrom"}));
+  EXPECT_EQ(both.actions.count("reassign"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Trac, ConvertTracReady,

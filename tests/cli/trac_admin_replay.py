@@ -51,7 +51,7 @@ reopen.operations = del_resolution
 
 
 def fresh_config():
-    config = {"ticket-workflow": {}, "ticket-custom": {},
+    config = {"ticket-workflow": {},
               "ticket": {"default_type": "defect", "default_priority": "major",
                          "default_severity": "", "default_component": ""}}
     for line in BASIC_WORKFLOW.splitlines():
@@ -87,6 +87,11 @@ def apply(config, path, out):
             continue
         if args[:2] == ["config", "set"] and len(args) == 5:
             config.setdefault(args[2], {})[args[3].lower()] = args[4].strip()
+        elif args[:2] == ["config", "remove"] and len(args) == 3:
+            if not config.get(args[2]):
+                out.append(("error", str(number), "Section '%s' doesn't exist" % args[2]))
+            else:
+                del config[args[2]]
         elif args[:2] == ["config", "remove"] and len(args) == 4:
             section = config.get(args[2], {})
             if args[3].lower() not in section:
@@ -94,6 +99,8 @@ def apply(config, path, out):
                             "'%s'" % (args[3], args[2])))
             else:
                 del section[args[3].lower()]
+                if not section:
+                    del config[args[2]]
         else:
             out.append(("error", str(number), "not a config command: %r" % args))
 
@@ -158,6 +165,8 @@ def main():
             out.append(("create", action["newstate"]))
     for state in sorted(states):
         for name, action in sorted(actions.items()):
+            if action["newstate"] == "*" and "leave_status" not in action["operations"]:
+                continue  # left to another controller, which Trac 1.6 does not have
             if state in action["oldstates"] or "*" in action["oldstates"]:
                 target = state if action["newstate"] == "*" else action["newstate"]
                 out.append(("move", state, target, name, ",".join(sorted(action["operations"])),

@@ -220,6 +220,38 @@ def check_workflow(env):
     check("and reassigns it to " + owner, problem == "", problem)
 
 
+def check_owner_actions(env):
+    """Every open ticket offers a developer an action that changes its owner."""
+    from trac.test import MockRequest
+    from trac.ticket.api import TicketSystem
+    from trac.ticket.default_workflow import ConfigurableTicketWorkflow
+    from trac.ticket.model import Ticket
+
+    workflow = ConfigurableTicketWorkflow(env)
+    for (ticket_id,) in env.db_query("SELECT id FROM ticket WHERE status <> 'closed' ORDER BY id"):
+        ticket = Ticket(env, ticket_id)
+        req = MockRequest(env, authname=DEVELOPER)
+        actions = [action for action in TicketSystem(env).get_available_actions(req, ticket)
+                   if "set_owner" in workflow.actions[action]["operations"]]
+        check("open ticket #%d offers an action that changes its owner" % ticket_id,
+              len(actions) > 0)
+
+
+def check_text_history(env):
+    """Each ticket's description and remarks are the new value of their last change."""
+    from trac.ticket.model import Ticket
+
+    for (ticket_id,) in env.db_query("SELECT id FROM ticket ORDER BY id"):
+        ticket = Ticket(env, ticket_id)
+        last = {}
+        for _, _, field, _, new, _ in ticket.get_changelog():
+            last[field] = new
+        for field in ("description", "remarks"):
+            if field in last:
+                check("#%d: the %s is the new value of its last change" % (ticket_id, field),
+                      ticket[field] == last[field], repr((ticket[field], last[field])))
+
+
 def check_defaults(env):
     from trac.ticket.model import Component, Priority, Severity, Type
 
@@ -278,6 +310,8 @@ def main():
         check("the environment needs no upgrade", not env.needs_upgrade())
         check_attachments(env, source)
         check_defaults(env)
+        check_owner_actions(env)
+        check_text_history(env)
         check_http(env, port)
         check_workflow(env)
         env.shutdown()

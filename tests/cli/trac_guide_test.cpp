@@ -2,7 +2,9 @@
 // example project, into a new environment and into the database of a Trac
 // 0.11; then the result is checked through Trac's API (attachments with
 // their bytes, author, time and description; a developer closing, reopening
-// and reassigning an "active" ticket; the new-ticket defaults) and over HTTP
+// and reassigning an "active" ticket; every open ticket offering an owner
+// change; descriptions and remarks that end their histories; the new-ticket
+// defaults) and over HTTP
 // with tracd on 127.0.0.1 and a digest login (every page and ticket renders,
 // every attachment downloads byte for byte). The checks are in
 // trac_guide_acceptance.py, which prints one line per check.
@@ -24,11 +26,6 @@ struct TGuideTarget {
 };
 
 class TracGuide : public ::testing::TestWithParam<TGuideTarget> {};
-
-// The check of reassigning fails until the workflow's reassign action
-// reaches Trac as an action it offers, which is being mended apart from the
-// guide; every other check must pass.
-bool KnownFailure(const std::string& line) { return line.rfind("FAIL and reassigns it", 0) == 0; }
 
 }  // namespace
 
@@ -60,7 +57,7 @@ TEST_P(TracGuide, RunsAsWrittenAndTracServesTheResult) {
   std::string line;
   bool closed = false;
   while (std::getline(lines, line)) {
-    if (line.rfind("FAIL ", 0) == 0 && !KnownFailure(line)) ADD_FAILURE() << line;
+    if (line.rfind("FAIL ", 0) == 0) ADD_FAILURE() << line;
     closed = closed || line.find(" passed, ") != std::string::npos;
   }
   EXPECT_TRUE(closed) << "the checks did not run to their end:\n" << result.err;

@@ -45,11 +45,11 @@ struct TStoppedStage {
 };
 
 const TStoppedStage kStoppedStages[] = {
-    {"ChangeTimeWithoutSuccessor", Changes, R"sql(
+    {"ChangeTimeNoWholeNumber", Changes, R"sql(
       INSERT INTO tktchng VALUES (1, 'ann', 100, 'status', 'new', 'open');
-      INSERT INTO tktchng VALUES (1, 'ann', 100, 'remarks', '', 'r');
+      INSERT INTO tktchng VALUES (1, 'ann', 101, 'title', '', 'r');
       INSERT INTO tktchng VALUES (2, 'bob', 200, 'title', 'a', 'b');
-      INSERT INTO tktchng VALUES (2, 'bob', 'abc', 'remarks', '', 'r');
+      INSERT INTO tktchng VALUES (2, 'bob', 'abc', 'status', '', 'r');
       INSERT INTO tktchng VALUES (3, 'bob', 300, 'title', 'a', 'b');
     )sql",
      "", "SELECT ticket, time / 1000000 FROM ticket_change ORDER BY rowid;",

@@ -59,7 +59,28 @@ TEST(ReadCustomFieldLabels, LabelRowsAndTheirValues) {
             (std::vector<TFieldState>{{"extra1", "Due Date", "due_date", false},
                                       {"extra2", "Target", "target", false},
                                       {"extra4", "A  B", "a__b", false},
-                                      {"extra5", "Customer \"Ref\"", "customer__ref_", true}}));
+                                      {"extra5", "Customer \"Ref\"", "customer__ref_", true},
+                                      {"remarks", "Remarks", "remarks", false},
+                                      {"derivedfrom", "Derived From", "derivedfrom", false}}));
+}
+
+// CVSTrac's remarks and parent ticket get the next free name when a
+// configured field has theirs.
+TEST(ReadCustomFieldLabels, RemarksAndParentYieldTheirNamesToConfiguredFields) {
+  TStageDatabases db(TTracTarget::Old, R"sql(
+    INSERT INTO config VALUES ('extra1_name', 'Remarks');
+    INSERT INTO config VALUES ('extra2_name', 'derivedfrom');
+  )sql");
+
+  const TCustomFields fields = ReadCustomFieldLabels(db.context(), db.notes);
+
+  EXPECT_EQ(FieldsOf(fields),
+            (std::vector<TFieldState>{{"extra1", "Remarks", "remarks", false},
+                                      {"extra2", "derivedfrom", "derivedfrom", false},
+                                      {"remarks", "Remarks", "remarks_2", true},
+                                      {"derivedfrom", "Derived From", "derivedfrom_2", true}}));
+  EXPECT_EQ(db.notes.renamedFields,
+            (std::vector<std::string>{"Remarks -> remarks_2", "Derived From -> derivedfrom_2"}));
 }
 
 // The declarations, CRLF lines, in slot order. A label Trac takes as it is
@@ -81,15 +102,30 @@ TEST(WriteCustomFieldDeclarations, PlainAndDerivedNamesInSlotOrder) {
 
   EXPECT_EQ(ReadFile(db.File("Trac.ini.custom")),
             "[ticket-custom]\r\n"
-            "Platform = text\r\n"
+            "platform = text\r\n"
+            "platform.label = Platform\r\n"
+            "platform.order = 1\r\n"
             "platform_2 = text\r\n"
             "platform_2.label = platform\r\n"
+            "platform_2.order = 2\r\n"
             "gr__e__kunde_ = text\r\n"
             "gr__e__kunde_.label = Gr\xC3\xB6\xC3\x9F"
             "e \"Kunde\"\r\n"
+            "gr__e__kunde_.order = 3\r\n"
             "two__lines = text\r\n"
             "two__lines.label = Two  Lines\r\n"
-            "Due_Date = text\r\n");
+            "two__lines.order = 4\r\n"
+            "due_date = text\r\n"
+            "due_date.label = Due Date\r\n"
+            "due_date.order = 5\r\n"
+            "remarks = textarea\r\n"
+            "remarks.label = Remarks\r\n"
+            "remarks.order = 6\r\n"
+            "remarks.format = wiki\r\n"
+            "derivedfrom = text\r\n"
+            "derivedfrom.label = Derived From\r\n"
+            "derivedfrom.order = 7\r\n"
+            "derivedfrom.format = wiki\r\n");
   EXPECT_EQ(FieldsOf(fields),
             (std::vector<TFieldState>{{"extra1", "Platform", "platform", false},
                                       {"extra2", "platform", "platform_2", true},
@@ -98,22 +134,27 @@ TEST(WriteCustomFieldDeclarations, PlainAndDerivedNamesInSlotOrder) {
                                        "e \"Kunde\"",
                                        "gr__e__kunde_", true},
                                       {"extra4", "Two\r\nLines", "two__lines", true},
-                                      {"extra5", "Due Date", "due_date", false}}));
-  // Each name that is not the label as configured, for a dry run's report.
-  EXPECT_EQ(db.notes.renamedFields,
-            (std::vector<std::string>{"platform -> platform_2",
-                                      "Gr\xC3\xB6\xC3\x9F"
-                                      "e \"Kunde\" -> gr__e__kunde_",
-                                      "Two\r\nLines -> two__lines", "Due Date -> Due_Date"}));
+                                      {"extra5", "Due Date", "due_date", false},
+                                      {"remarks", "Remarks", "remarks", false},
+                                      {"derivedfrom", "Derived From", "derivedfrom", false}}));
+  // Each name Trac could not take from the label, for a dry run's report.
+  EXPECT_EQ(db.notes.renamedFields, (std::vector<std::string>{"platform -> platform_2",
+                                                              "Gr\xC3\xB6\xC3\x9F"
+                                                              "e \"Kunde\" -> gr__e__kunde_",
+                                                              "Two\r\nLines -> two__lines"}));
 }
 
-TEST(WriteCustomFieldDeclarations, NoLabelsGiveTheSectionLineAlone) {
+TEST(WriteCustomFieldDeclarations, NoLabelsGiveRemarksAndParentAlone) {
   TStageDatabases db(TTracTarget::Old, "");
 
   WriteCustomFieldDeclarations(db.context(), ReadCustomFieldLabels(db.context(), db.notes));
 
   EXPECT_EQ(db.log.lines, TLines{"Config: 0"});
-  EXPECT_EQ(ReadFile(db.File("Trac.ini.custom")), "[ticket-custom]\r\n");
+  EXPECT_EQ(ReadFile(db.File("Trac.ini.custom")),
+            "[ticket-custom]\r\nremarks = textarea\r\nremarks.label = Remarks\r\n"
+            "remarks.order = 1\r\nremarks.format = wiki\r\nderivedfrom = text\r\n"
+            "derivedfrom.label = Derived From\r\nderivedfrom.order = 2\r\n"
+            "derivedfrom.format = wiki\r\n");
 }
 
 // Here the name is taken by a folder, which no one can open as a file.

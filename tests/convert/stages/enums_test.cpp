@@ -60,9 +60,9 @@ TEST(ConvertEnums, TypesStatusesAndSubsystems) {
   EXPECT_EQ(db.Target(kEnumRows), (TRows{{"ticket_type", "code", "1", "text"},
                                          {"ticket_type", "task", "10", "text"},
                                          {"status", "new", "", "text"}}));
-  EXPECT_EQ(db.Target(kComponentRows), (TRows{{"core", "conversion", "CoreEngine"},
-                                              {"ui", "conversion", ""},
-                                              {"caf\xC3\xA9", "conversion", "Men\xC3\xBC\x7F"}}));
+  EXPECT_EQ(
+      db.Target(kComponentRows),
+      (TRows{{"core", "", "CoreEngine"}, {"ui", "", ""}, {"caf\xC3\xA9", "", "Men\xC3\xBC\x7F"}}));
   EXPECT_EQ(
       db.log.lines,
       (TLines{"Enums: 10", "type 1 code Code Defect #f2dcdc", "type 10 task Task ",
@@ -87,7 +87,7 @@ TEST(ConvertEnums, MissingColourStopsAfterTheFirstRowIsWritten) {
   EXPECT_EQ(FailureOf<ESQLiteException>([&] { ConvertEnums(db.context()); }),
             "Field not found in dataset: color");
   EXPECT_EQ(db.log.lines, TLines{"Enums: 2"});
-  EXPECT_EQ(db.Target(kComponentRows), (TRows{{"core", "conversion", "Core"}}));
+  EXPECT_EQ(db.Target(kComponentRows), (TRows{{"core", "", "Core"}}));
 }
 
 // Rows are not de-duplicated: the target refuses the second component.
@@ -99,5 +99,5 @@ TEST(ConvertEnums, RepeatedSubsystemStopsTheRun) {
 
   const std::string failure = FailureOf<ESQLiteException>([&] { ConvertEnums(db.context()); });
   EXPECT_TRUE(Contains(failure, "UNIQUE constraint failed")) << failure;
-  EXPECT_EQ(db.Target(kComponentRows), (TRows{{"core", "conversion", "Core"}}));
+  EXPECT_EQ(db.Target(kComponentRows), (TRows{{"core", "", "Core"}}));
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "convert/conversion_error.h"
 #include "tests/convert/stages/stage_databases.h"
 
 namespace {
@@ -81,36 +80,22 @@ TEST(ConvertTicketChanges, FieldNamesFollowTracsTable) {
   EXPECT_EQ(db.log.lines, expectedLog);
 }
 
-// X'2037' keeps the text " 7" that the int column would turn into 7.
-TEST(ConvertTicketChanges, RemarksBecomeTheDescriptionOneSecondLater) {
+// Remarks and the parent ticket change fields of their own, at the time
+// CVSTrac gives; the parent reads as Trac's link to it.
+TEST(ConvertTicketChanges, RemarksAndParentsChangeTheirOwnFields) {
   TStageDatabases db(TTracTarget::Old, Change(1, "100", "'remarks'", "was \"old\"", "is \"new\"") +
-                                           Change(2, "X'2037'", "'remarks'") +
-                                           Change(3, "'$10'", "'remarks'") +
-                                           Change(4, "-1", "'remarks'"));
+                                           Change(1, "100", "'description'", "d1", "d2") +
+                                           Change(2, "100", "'derivedfrom'", "0", "1") +
+                                           Change(2, "200", "'derivedfrom'", "1", ""));
 
-  ConvertChanges(db);
+  ConvertChanges(db, TCustomFields::FromLabels({}));
 
   EXPECT_EQ(db.Target(kChangeRows),
-            (TRows{{"1", "101", "ann", "description", "was \"old\"", "is \"new\""},
-                   {"2", "8", "ann", "description", "o", "n"},
-                   {"3", "17", "ann", "description", "o", "n"},
-                   {"4", "0", "ann", "description", "o", "n"}}));
-  EXPECT_EQ(db.log.lines[1], "1 1 ann description");
-}
-
-// The largest 32-bit time has no successor in that range; a time that is no
-// 32-bit number at all has none either. The run stops before the change's
-// log line, keeping the changes written before it.
-TEST(ConvertTicketChanges, RemarksTimeWithoutSuccessorStopsTheRun) {
-  for (const char* chngtime : {"2147483647", "2147483648", "'abc'", "''", "NULL", "'1.5'"}) {
-    TStageDatabases db(TTracTarget::Old,
-                       Change(1, "100", "'status'") + Change(2, chngtime, "'remarks'"));
-    const std::string text = db.Target(std::string("SELECT coalesce(") + chngtime + ", '');")[0][0];
-    EXPECT_EQ(FailureOf<EDataError>([&] { ConvertChanges(db); }),
-              "'" + text + "' is not a valid integer value");
-    EXPECT_EQ(db.log.lines, (TLines{"tktchng 2", "1 1 ann status"})) << chngtime;
-    EXPECT_EQ(db.Target("SELECT ticket FROM ticket_change;"), (TRows{{"1"}})) << chngtime;
-  }
+            (TRows{{"1", "100", "ann", "remarks", "was \"old\"", "is \"new\""},
+                   {"1", "100", "ann", "description", "d1", "d2"},
+                   {"2", "100", "ann", "derivedfrom", "", "#1"},
+                   {"2", "200", "ann", "derivedfrom", "#1", ""}}));
+  EXPECT_EQ(db.log.lines[1], "1 1 ann remarks");
 }
 
 // Trac keeps one change per (ticket, time, field). Changes that CVSTrac
@@ -135,8 +120,8 @@ TEST_P(ConvertTicketChangesCollisions, SameSecondChangesAreAllKept) {
       Change(1, "100", "'status'", "fixed", "closed") +  // and once more
       Change(1, "101", "'status'", "closed", "open") +   // lands on a moved one
       Change(2, "100", "'status'", "new", "open") +      // another ticket: free
-      Change(1, "100", "'remarks'", "", "r") +           // moved to 101
-      Change(1, "101", "'description'", "a", "b") +      // onto the remark, then on
+      Change(1, "101", "'description'", "", "r") +       // lands on a moved one
+      Change(1, "101", "'description'", "a", "b") +      // and again
       Change(1, "101", "'type'", "x", "y");              // another field: free
   TStageDatabases db(GetParam().target, source);
 

@@ -5,8 +5,6 @@
 
 namespace {
 
-const char* const kSeparator = "\r\n\r\n=============\r\n\r\n";
-
 // A ticket with the columns a test cares about; the others stay NULL.
 std::string Ticket(int tn, const std::string& columns, const std::string& values) {
   return "INSERT INTO ticket (tn, origtime, changetime, " + columns + ") VALUES (" +
@@ -27,8 +25,7 @@ TEST(ConvertTickets, CopiesEveryColumnUnderTracsNames) {
   // The source's priority names the target's severity and the other way round.
   EXPECT_EQ(db.Target("SELECT * FROM ticket;"),
             (TRows{{"7", "defect", "1000", "2000", "core", "Average", "Low", "alice", "bob",
-                    "carol@example.org", "1.0", "", "new", "", "Say \"hi\"",
-                    std::string("It breaks.") + kSeparator + "Fixed soon.", ""}}));
+                    "carol@example.org", "1.0", "", "new", "", "Say \"hi\"", "It breaks.", ""}}));
   EXPECT_EQ(db.Target("SELECT * FROM version;"), (TRows{{"1.0", "0", ""}}));
   EXPECT_EQ(db.log.lines,
             (TLines{"Tickets 1", "7 defect new alice Say \"hi\"", "total versions 1"}));
@@ -81,36 +78,45 @@ TEST(ConvertTickets, PriorityAndSeverityNumbersPickClampedNames) {
   }
 }
 
-TEST(ConvertTickets, ResolutionAndRemarks) {
+// The description is CVSTrac's description alone; the remarks and the
+// parent ticket are values of custom fields of their own.
+TEST(ConvertTickets, ResolutionRemarksAndParent) {
   struct TCase {
     const char* status;
-    const char* remarks;  // SQL expression
+    const char* remarks;      // SQL expression
+    const char* derivedfrom;  // SQL expression
     const char* resolution;
-    std::string description;
+    const char* remarksValue;
+    const char* parentValue;
   };
   const TCase cases[] = {
-      {"closed", "'r'", "fixed", std::string("d") + kSeparator + "r"},
-      {"Closed", "' r '", "", std::string("d") + kSeparator + " r "},
-      {"fixed", "'  '", "", "d  "},
-      {"closed ", "char(9, 13, 10)", "", "d\t\r\n"},
-      {"new", "''", "", "d"},
-      {"new", "NULL", "", "d"},
+      {"closed", "'r'", "3", "fixed", "r", "#3"},
+      {"Closed", "' r '", "0", "", " r ", ""},
+      {"fixed", "'  '", "NULL", "", "  ", ""},
+      {"closed ", "char(9, 13, 10)", "' 7'", "", "\t\r\n", "#7"},
+      {"new", "''", "'see #2'", "", "", "see #2"},
+      {"new", "NULL", "-4", "", "", ""},
   };
   std::string sql;
   int tn = 1;
   for (const TCase& c : cases) {
-    sql += Ticket(tn++, "status, description, remarks",
-                  "'" + std::string(c.status) + "', 'd', " + c.remarks);
+    sql += Ticket(tn++, "status, description, remarks, derivedfrom",
+                  "'" + std::string(c.status) + "', 'd', " + c.remarks + ", " + c.derivedfrom);
   }
   TStageDatabases db(TTracTarget::Old, sql);
 
-  ConvertTickets(db.context(), {}, db.notes);
+  ConvertTickets(db.context(), TCustomFields::FromLabels({}), db.notes);
 
-  const TRows rows = db.Target("SELECT resolution, description FROM ticket ORDER BY id;");
+  const TRows rows = db.Target(
+      "SELECT resolution, description, r.value, p.value FROM ticket "
+      "JOIN ticket_custom AS r ON r.ticket = id AND r.name = 'remarks' "
+      "JOIN ticket_custom AS p ON p.ticket = id AND p.name = 'derivedfrom' ORDER BY id;");
   ASSERT_EQ(rows.size(), std::size(cases));
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i], (std::vector<std::string>{cases[i].resolution, cases[i].description}))
-        << "status '" << cases[i].status << "', remarks " << cases[i].remarks;
+    EXPECT_EQ(rows[i], (std::vector<std::string>{cases[i].resolution, "d", cases[i].remarksValue,
+                                                 cases[i].parentValue}))
+        << "status '" << cases[i].status << "', remarks " << cases[i].remarks << ", parent "
+        << cases[i].derivedfrom;
   }
   // Empty type, owner and title keep their places in the ticket line.
   EXPECT_EQ(db.log.lines[1], "1  closed  ");

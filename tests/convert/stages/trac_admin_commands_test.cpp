@@ -47,7 +47,7 @@ TEST(TracAdminCommands, StatusesTracCannotNameAndProjectsWithoutNewOrClosed) {
            "config set ticket-workflow leave_2 'Open,needs info -> leave'",
            "config set ticket-workflow leave_2.label 'Left alone'",
            "config set ticket-workflow reassign '* -> *'",
-           "config remove ticket-workflow resolve.operations",
+           "config set ticket-workflow reassign.operations 'set_owner,leave_status'",
        }) {
     EXPECT_TRUE(Has(lines, line)) << line;
   }
@@ -65,6 +65,27 @@ TEST(TracAdminCommands, StatusesTracCannotNameAndProjectsWithoutNewOrClosed) {
   EXPECT_EQ(
       db.notes.renamedStatuses,
       (std::vector<std::string>{"Open -> open", "needs info -> needs_info", "leave -> leave_2"}));
+}
+
+// Both sections start empty, whatever an earlier run or Trac's defaults put
+// there: each is made to exist (trac-admin refuses to remove a section it
+// does not have) and then removed whole, before anything is written to it.
+TEST(TracAdminCommands, SectionsAreRemovedWholeBeforeTheyAreWritten) {
+  TStageDatabases db(TTracTarget::New, "");
+  TStatusList statuses;
+  statuses.Add("new", "");
+
+  const std::vector<std::string> lines = CommandLines(db, statuses);
+
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(
+      std::vector<std::string>(lines.begin(), lines.begin() + 4),
+      (std::vector<std::string>{
+          "config set ticket-custom tracport_rewrites '1'", "config remove ticket-custom",
+          "config set ticket-workflow tracport_rewrites '1'", "config remove ticket-workflow"}));
+  for (std::size_t i = 4; i < lines.size(); ++i) {
+    EXPECT_FALSE(lines[i].starts_with("config remove")) << lines[i];
+  }
 }
 
 // With no tickets, no types and no components, the defaults are the first
