@@ -4,20 +4,13 @@
 #include "app/console/command_line.h"
 #include "app/console/console_main.h"
 #include "app/console/signals.h"
-#if TRACPORT_WINDOW
-#include "app/window/window_main.h"
-#endif
+#include "app/console/window_program.h"
 
-// With a command, tracport runs it on the console; without one it opens the
-// window, and every argument goes to the window toolkit. A build without the
-// window says so and points to the command line instead.
+// tracport, the console program: with a command it runs it; without one it
+// hands over to the window program, tracport-gui, where that is installed.
 int main(int argc, char** argv) {
-  InstallSignalHandlers();
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (WantsCommandLine(args)) return RunCommandLine(args);
-#if TRACPORT_WINDOW
-  return RunWindow(argc, argv, DefaultSettings());
-#else
-  return ReportNoWindow();
-#endif
+  if (!WantsCommandLine(args)) return OpenWindowProgram(argv);
+  InstallSignalHandlers();
+  return RunCommandLine(args);
 }

@@ -203,8 +203,8 @@ int RunCommandLine(const std::vector<std::string>& args) {
 
 int ReportNoWindow() {
   std::fputs(
-      "tracport: this build has no window; 'tracport convert' converts on the command line "
-      "('tracport --help' lists the commands)\n",
+      "tracport: the window is not installed (tracport-gui); 'tracport convert' converts on the "
+      "command line ('tracport --help' lists the commands)\n",
       stderr);
   return 2;
 }

@@ -9,7 +9,7 @@
 // error), 2 when it was refused before any database was opened.
 int RunCommandLine(const std::vector<std::string>& args);
 
-// What a build without the window does when no command is given: one line on
-// standard error that names the command line instead; returns the exit
-// status 2.
+// What tracport does without a command when the window program is not
+// there: one line on standard error that names the command line instead;
+// returns the exit status 2.
 int ReportNoWindow();

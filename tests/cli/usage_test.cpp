@@ -91,8 +91,8 @@ TEST(ConsoleOnlyBuild, WithoutCommandPointsToTheCommandLine) {
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
-              "tracport: this build has no window; 'tracport convert' converts on the command "
-              "line ('tracport --help' lists the commands)\n");
+              "tracport: the window is not installed (tracport-gui); 'tracport convert' converts "
+              "on the command line ('tracport --help' lists the commands)\n");
   }
 }
 #endif
