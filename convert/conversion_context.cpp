@@ -1,8 +1,28 @@
 #include "convert/conversion_context.h"
 
 #include <filesystem>
+#include <memory>
+#include <string>
+
+#include "convert/conversion_error.h"
+#include "db/sqlite_exception.h"
 
 using TOpenMode = TSQLiteDatabase::TOpenMode;
+
+namespace {
+
+// The dry run's copy of the target. A failure of the copying itself says
+// nothing of what the real run would do, and is told as the dry run's own.
+std::unique_ptr<TSQLiteDatabase> DryRunCopy(const std::string& path, bool& rolledBackJournal) {
+  try {
+    return TSQLiteDatabase::InMemoryCopyOf(path, &rolledBackJournal);
+  } catch (const EInMemoryCopyError& failure) {
+    throw EDryRunError(std::string("The dry run could not copy the target into memory: ") +
+                       failure.what());
+  }
+}
+
+}  // namespace
 
 TConversionContext::TConversionContext(TLog& log, const TConversionSettings& settings,
                                        std::int64_t runTime, TBatchLimits batchLimits)
@@ -30,7 +50,7 @@ void TConversionContext::OpenDatabases() {
   if (!settings_.DryRun) {
     target_ = std::make_unique<TSQLiteDatabase>(settings_.TargetPath);
   } else if (std::filesystem::exists(settings_.TargetPath)) {
-    target_ = TSQLiteDatabase::InMemoryCopyOf(settings_.TargetPath);
+    target_ = DryRunCopy(settings_.TargetPath, targetJournalRolledBack_);
   } else {
     // What a real run would open: SQLite creates the missing file empty.
     target_ = TSQLiteDatabase::InMemory();

@@ -63,6 +63,9 @@ class TConversionContext {
     return source_->OpenBlob(table, column, rowid);
   }
   TSQLiteDatabase& Target() { return *target_; }
+  // Whether the dry run's copy of the target had a hot journal (left by a
+  // run that was killed) rolled back, as the real run's first read does.
+  bool TargetJournalRolledBack() const { return targetJournalRolledBack_; }
   // How many source texts were read in the legacy encoding so far.
   int LegacyTexts() const { return legacyTexts_; }
 
@@ -94,6 +97,7 @@ class TConversionContext {
   std::optional<TTargetSchema> targetSchema_;
   TTextDecoder decoder_;
   int legacyTexts_ = 0;
+  bool targetJournalRolledBack_ = false;
   std::unique_ptr<TSQLiteDatabase> source_;
   std::unique_ptr<TSQLiteDatabase> target_;
 };

@@ -37,3 +37,10 @@ class EInOutError : public std::runtime_error {
  public:
   explicit EInOutError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// A dry run could not go on for a reason of its own (its copy of the target
+// did not fit into memory, say), which tells nothing of the real run.
+class EDryRunError : public std::runtime_error {
+ public:
+  explicit EDryRunError(const std::string& message) : std::runtime_error(message) {}
+};

@@ -23,9 +23,8 @@ struct TConversionSettings {
   // target is then its db/trac.db); empty for the side-file folder.
   std::string AttachmentFolder;
   // A dry run goes through the whole conversion into a copy of the target
-  // held in memory, with the side files in a temporary folder that it removes
-  // again, and reads the attachments without writing them: the target,
-  // SideFileFolder and AttachmentFolder stay as they were.
+  // held in memory, with the side files kept in memory, and reads the
+  // attachments without writing them: nothing on the disk changes.
   bool DryRun = false;
 };
 

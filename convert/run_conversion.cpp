@@ -1,7 +1,6 @@
 #include "convert/run_conversion.h"
 
 #include <ctime>
-#include <optional>
 
 #include "convert/attachment_names.h"
 #include "convert/attachment_tree.h"
@@ -9,7 +8,6 @@
 #include "convert/side_file.h"
 #include "convert/side_files.h"
 #include "convert/stages/stages.h"
-#include "convert/temporary_folder.h"
 
 namespace {
 
@@ -30,6 +28,7 @@ void ConvertAll(TConversionContext& context, TRunSummary& notes) {
   RequireDistinctDatabases(context.Settings());
   RequireReplaceableSideFiles(context.Settings());
   context.OpenDatabases();
+  notes.rolledBackTargetJournal = context.TargetJournalRolledBack();
   CheckTables(context);
   RefuseNamesWithZeroBytes(context);
   context.SetTargetSchema(ReadTargetSchema(context));
@@ -73,18 +72,9 @@ class TLastLineLog : public TLog {
 }  // namespace
 
 void RunConversion(TLog& log, const TConversionSettings& settings, TRunSummary* summary) {
-  TConversionSettings runSettings = settings;
-  std::optional<TTemporaryFolder> dryRunFolder;
-  if (settings.DryRun) {
-    dryRunFolder.emplace("tracport-dry-run");
-    // A dry run writes no attachment file; the log still names where the
-    // real run would put them.
-    runSettings.AttachmentFolder = AttachmentRoot(settings);
-    runSettings.SideFileFolder = dryRunFolder->path();
-  }
   TLastLineLog runLog(log);
   TRunSummary notes;
-  TConversionContext context(runLog, runSettings, static_cast<std::int64_t>(std::time(nullptr)));
+  TConversionContext context(runLog, settings, static_cast<std::int64_t>(std::time(nullptr)));
   try {
     ConvertAll(context, notes);
   } catch (...) {

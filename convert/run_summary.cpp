@@ -37,15 +37,25 @@ std::vector<std::string> ReportLines(const TRunSummary& summary, const std::stri
   return lines;
 }
 
-std::string DryRunReport(const TRunSummary& summary, bool completed,
+std::string DryRunReport(const TRunSummary& summary, TDryRunEnd end,
                          const std::string& legacyEncoding) {
   std::string text =
       "Dry run: the target database, the side files and the attachment files were left as they "
       "were.\n";
+  if (summary.rolledBackTargetJournal) {
+    text +=
+        "The target holds the journal of an interrupted run: the real run rolls it back first, "
+        "as the dry run did in its copy.\n";
+  }
+  if (end == TDryRunEnd::CouldNotTell) {
+    return text +
+           "The dry run could not go on, for the reason above; it tells nothing of whether the "
+           "conversion would complete.\n";
+  }
   for (const std::string& line : ReportLines(summary, legacyEncoding, true)) {
     text += ShownLine(line) + "\n";
   }
-  if (completed) return text + "The conversion would complete.\n";
+  if (end == TDryRunEnd::Completes) return text + "The conversion would complete.\n";
   const std::string where = summary.stoppedAt.empty() ? "" : " " + ShownLine(summary.stoppedAt);
   return text + "The conversion would stop" + where + ", with the message above.\n";
 }

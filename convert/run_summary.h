@@ -25,7 +25,14 @@ struct TRunSummary {
   // "12 check-ins that are not milestones (...)".
   std::vector<std::string> leftBehind;
   std::string stoppedAt;  // the row a stopped run failed at
+  // The target had a hot journal (left by a run that was killed), which a
+  // dry run rolled back in its copy, as the real run's first read will.
+  bool rolledBackTargetJournal = false;
 };
+
+// How a dry run ended: the conversion would complete, it would stop, or the
+// dry run itself could not go on and so tells neither.
+enum class TDryRunEnd { Completes, Stops, CouldNotTell };
 
 // The body of the closing report, one line each (items indented, not yet
 // escaped for showing): what the run changed beyond a plain copy, with the
@@ -37,5 +44,5 @@ std::vector<std::string> ReportLines(const TRunSummary& summary, const std::stri
 // The closing report of a dry run, lines ending in "\n": what the run
 // would change beyond a plain copy, what it would leave behind, and whether
 // it would complete.
-std::string DryRunReport(const TRunSummary& summary, bool completed,
+std::string DryRunReport(const TRunSummary& summary, TDryRunEnd end,
                          const std::string& legacyEncoding);

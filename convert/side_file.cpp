@@ -151,8 +151,14 @@ void RequireReplaceableSideFile(const std::string& path) {
 
 TSideFile::TSideFile(const std::string& path, unsigned mode, TSideFileStore store)
     : path_(path), inMemory_(store == TSideFileStore::Memory) {
-  if (inMemory_) return;
   RequireReplaceableSideFile(path_);
+  if (inMemory_) {
+    // Kept in memory for a run that only tells what it would do: it still
+    // fails where the file could not be created beside its name.
+    const std::string folder = FolderOf(path_);
+    if (access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0) Fail(errno, path_);
+    return;
+  }
   fd_ = CreateTemporaryBeside(path_, mode, tempPath_);
   slot_ = RegisterPending(fd_, tempPath_, path_);
 }

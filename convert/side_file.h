@@ -23,14 +23,15 @@
 //
 // Kept in memory instead (TSideFileStore::Memory, for a dry run), the file
 // touches no disk at all: neither the name nor a temporary file is ever
-// created, so nothing can be left behind, not even by SIGKILL.
+// created, so nothing can be left behind, not even by SIGKILL. It is refused
+// where a file on the disk would be: a name that is no regular file, a folder
+// the user may not write.
 enum class TSideFileStore { Disk, Memory };
 
 class TSideFile {
  public:
   // Refuses (EInOutError) a name that exists as anything but a regular file
-  // with a single link; see RequireReplaceableSideFile. In memory, looks at
-  // no file.
+  // with a single link; see RequireReplaceableSideFile.
   TSideFile(const std::string& path, unsigned mode, TSideFileStore store = TSideFileStore::Disk);
   // Without Close(): keeps the complete lines, as a failure does. Never throws.
   ~TSideFile();

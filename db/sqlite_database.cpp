@@ -6,6 +6,7 @@
 
 #include "db/ascii_case.h"
 #include "db/failure_cause.h"
+#include "db/memory_overlay.h"
 #include "db/sqlite_exception.h"
 #include "db/sqlite_statement.h"
 
@@ -43,11 +44,15 @@ TSQLiteDatabase::TSQLiteDatabase(TInMemory) {
   Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
 }
 
-void TSQLiteDatabase::Open(const std::string& path, int flags) {
+TSQLiteDatabase::TSQLiteDatabase(const std::string& path, TThroughVfs vfs) {
+  Open(path, SQLITE_OPEN_READWRITE, vfs.name);
+}
+
+void TSQLiteDatabase::Open(const std::string& path, int flags, const char* vfs) {
   ConfigureSQLite();
   sqlite3* raw = nullptr;
   // A connection is used from one thread, so it needs no locks of its own.
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, vfs);
   if (raw == nullptr) {
     throw ESQLiteException("Failed to open database \"" + path + "\" : unknown error",
                            {rc, rc, 0, false});
@@ -73,22 +78,57 @@ std::unique_ptr<TSQLiteDatabase> TSQLiteDatabase::InMemory() {
   return std::unique_ptr<TSQLiteDatabase>(new TSQLiteDatabase(TInMemory{}));
 }
 
-std::unique_ptr<TSQLiteDatabase> TSQLiteDatabase::InMemoryCopyOf(const std::string& path) {
-  TSQLiteDatabase file(path, TOpenMode::ReadOnly);
-  std::unique_ptr<TSQLiteDatabase> copy = InMemory();
-  sqlite3* to = copy->handle_.get();
+namespace {
+
+bool OutOfMemory(int rc) { return (rc & 0xff) == SQLITE_NOMEM || rc == SQLITE_IOERR_NOMEM; }
+
+// Copies all of `from` into `to` in one step: the file is read under one
+// shared lock, so the copy is one consistent state of it. A lock held
+// elsewhere is not waited for, as with every other statement.
+void CopyDatabase(sqlite3* from, sqlite3* to, const std::string& path) {
   const auto fail = [&path](const std::string& reason, const TSQLiteCodes& codes) {
-    throw ESQLiteException("Failed to copy database \"" + path + "\" : " + reason, codes);
+    const std::string message = "Failed to copy database \"" + path + "\" : " + reason;
+    if (OutOfMemory(codes.extended)) throw EInMemoryCopyError(message, codes);
+    throw ESQLiteException(message, codes);
   };
-  sqlite3_backup* backup = sqlite3_backup_init(to, "main", file.handle_.get(), "main");
+  sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
   if (backup == nullptr) fail(sqlite3_errmsg(to), CodesOf(to, sqlite3_errcode(to)));
-  // All pages in one step: the file is read under one shared lock, so the
-  // copy is one consistent state of it. A lock held elsewhere is not waited
-  // for, as with every other statement.
   const int rc = sqlite3_backup_step(backup, -1);
   const int finished = sqlite3_backup_finish(backup);
   if (rc != SQLITE_DONE) fail(sqlite3_errstr(rc), {rc & 0xff, rc, 0, false});
   if (finished != SQLITE_OK) fail(sqlite3_errmsg(to), CodesOf(to, finished));
+}
+
+}  // namespace
+
+std::unique_ptr<TSQLiteDatabase> TSQLiteDatabase::InMemoryCopyOf(const std::string& path,
+                                                                 bool* rolledBackJournal) {
+  if (rolledBackJournal != nullptr) *rolledBackJournal = false;
+  std::unique_ptr<TSQLiteDatabase> copy = InMemory();
+  try {
+    TSQLiteDatabase file(path, TOpenMode::ReadOnly);
+    CopyDatabase(file.handle_.get(), copy->handle_.get(), path);
+    return copy;
+  } catch (const EInMemoryCopyError&) {
+    throw;
+  } catch (const ESQLiteException& failure) {
+    // A read-only connection cannot roll back a hot journal; anything else
+    // is the file's own failure.
+    if (failure.ExtendedResultCode() != SQLITE_READONLY_ROLLBACK) throw;
+  }
+  try {
+    TMemoryOverlay overlay;
+    TSQLiteDatabase file(path, TThroughVfs{TMemoryOverlay::VfsName()});
+    // The first read rolls the journal back, in the overlay.
+    file.RunQuery("SELECT count(*) FROM sqlite_master;");
+    CopyDatabase(file.handle_.get(), copy->handle_.get(), path);
+  } catch (const ESQLiteException& failure) {
+    throw EInMemoryCopyError(
+        "Failed to roll back the journal of database \"" + path +
+            "\" in memory : " + failure.what(),
+        {failure.ResultCode(), failure.ExtendedResultCode(), failure.SystemError(), false});
+  }
+  if (rolledBackJournal != nullptr) *rolledBackJournal = true;
   return copy;
 }
 

@@ -33,7 +33,15 @@ class TSQLiteDatabase {
   // A database in memory that starts as a copy of the file at `path`, taken
   // with SQLite's backup API through a read-only connection that is closed
   // again. Changes to the copy never reach the file.
-  static std::unique_ptr<TSQLiteDatabase> InMemoryCopyOf(const std::string& path);
+  //
+  // A file with a hot journal (left by a writer that was killed) is copied
+  // as a writer would find it: with the journal rolled back, in memory only,
+  // the file and the journal left as they are; `rolledBackJournal`, when
+  // given, tells whether that happened. A failure of the copying itself
+  // (memory ran short, the journal could not be rolled back in memory)
+  // throws EInMemoryCopyError; one of the file, ESQLiteException.
+  static std::unique_ptr<TSQLiteDatabase> InMemoryCopyOf(const std::string& path,
+                                                         bool* rolledBackJournal = nullptr);
   // An empty database in memory.
   static std::unique_ptr<TSQLiteDatabase> InMemory();
   ~TSQLiteDatabase();
@@ -72,7 +80,11 @@ class TSQLiteDatabase {
   bool TransactionActive() const;
   struct TInMemory {};
   explicit TSQLiteDatabase(TInMemory);
-  void Open(const std::string& path, int flags);
+  struct TThroughVfs {
+    const char* name;
+  };
+  TSQLiteDatabase(const std::string& path, TThroughVfs vfs);
+  void Open(const std::string& path, int flags, const char* vfs = nullptr);
 
   struct Closer {
     void operator()(sqlite3* handle) const;

@@ -39,6 +39,14 @@ class ESQLiteException : public std::runtime_error {
   TSQLiteCodes codes_;
 };
 
+// Making a copy of a database in memory failed for a reason of its own, not
+// of the file: memory ran short, or a journal could not be rolled back in
+// memory.
+class EInMemoryCopyError : public ESQLiteException {
+ public:
+  using ESQLiteException::ESQLiteException;
+};
+
 // The message of a failing statement: CONTEXT "STATEMENT" : REASON. Shared by
 // every failure that names a statement, the database's or the data's.
 std::string StatementFailureText(const std::string& context, std::string_view statement,

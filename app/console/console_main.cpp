@@ -129,22 +129,23 @@ TConversionSettings PrepareSettings(const TCommandLine& line) {
 }
 
 // Runs the conversion; a dry run closes with its report on standard error,
-// after the failure's message when it stops.
+// after the failure's message when it stops or cannot go on.
 int Convert(TLog& log, const TConversionSettings& settings) {
   TRunSummary summary;
-  bool completed = true;
+  TDryRunEnd end = TDryRunEnd::Completes;
   try {
     RunConversion(log, settings, &summary);
   } catch (const std::exception& failure) {
     if (!settings.DryRun) throw;
     log.Flush();
     PrintError(DisplayMessage(failure.what()));
-    completed = false;
+    end = dynamic_cast<const EDryRunError*>(&failure) != nullptr ? TDryRunEnd::CouldNotTell
+                                                                 : TDryRunEnd::Stops;
   }
   if (settings.DryRun) {
-    std::fputs(DryRunReport(summary, completed, settings.LegacyEncoding).c_str(), stderr);
+    std::fputs(DryRunReport(summary, end, settings.LegacyEncoding).c_str(), stderr);
   }
-  return completed ? 0 : 1;
+  return end == TDryRunEnd::Completes ? 0 : 1;
 }
 
 int ExecuteCommand(TLog& log, const std::string& command, const TConversionSettings& settings) {

@@ -13,7 +13,8 @@ const char* const kLineEnd = "\r\n";
 
 void WriteCustomFieldDeclarations(TConversionContext& context, const TCustomFields& fields) {
   // Closed by its destructor when a write fails, holding the complete lines.
-  TSideFile file(SideFilePath(context.Settings(), kDeclarationsFile.name), kDeclarationsFile.mode);
+  TSideFile file(SideFilePath(context.Settings(), kDeclarationsFile.name), kDeclarationsFile.mode,
+                 SideFileStoreOf(context.Settings()));
   file.WriteLine("[ticket-custom]", kLineEnd);
   for (const TIniOption& option : FieldDeclarations(fields)) {
     file.WriteLine(option.option + " = " + option.value, kLineEnd);

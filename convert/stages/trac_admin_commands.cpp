@@ -250,7 +250,8 @@ void WriteTracAdminCommands(TConversionContext& context, const TCustomFields& fi
   TWorkflow(context, statuses, notes).Write(commands);
   SetTicketDefaults(context, commands, notes);
   // Closed by its destructor when a write fails, holding the complete lines.
-  TSideFile file(SideFilePath(context.Settings(), kCommandsFile.name), kCommandsFile.mode);
+  TSideFile file(SideFilePath(context.Settings(), kCommandsFile.name), kCommandsFile.mode,
+                 SideFileStoreOf(context.Settings()));
   for (const std::string& line : commands.lines) file.WriteLine(line, "\n");
   file.Close();
 }

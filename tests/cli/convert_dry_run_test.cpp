@@ -1,5 +1,5 @@
 // "tracport convert --dry-run": the whole run with its real log, into a copy
-// of the target in memory and a temporary folder for the side files, so that
+// of the target in memory, with the side files kept in memory, so that
 // nothing an administrator has changes; its exit status and closing report
 // tell what the real run would do.
 
@@ -229,4 +229,76 @@ TEST(ConvertDryRun, MissingDefaultFilesStopAsInTheRealRunAndAreNotCreated) {
   EXPECT_FALSE(real.err.empty());
   EXPECT_EQ(dry.err.substr(0, real.err.size()), real.err);
   EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+}
+
+// A target left by a run that was killed inside a transaction: its hot
+// journal makes a writer roll the transaction back first. The dry run does
+// so in its copy and says so, predicts what the real run does, and leaves
+// the target and its journal as they were (DryThenReal checks the folder).
+TEST(ConvertDryRun, TargetWithAHotJournalIsPredictedAsTheRealRunFindsIt) {
+  const TProject dry(OwnProject(), OwnTrac("1.6"));
+  const TProject real(OwnProject(), OwnTrac("1.6"));
+  for (const TProject* project : {&dry, &real}) {
+    LeaveHotJournal(project->File("trac.db"),
+                    "DROP TABLE milestone; CREATE TABLE pad (x); WITH RECURSIVE n(i) AS (SELECT 1 "
+                    "UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT INTO pad SELECT "
+                    "zeroblob(900) FROM n;");
+  }
+  const TRuns runs = DryThenReal(dry, real, {"--password-file", dry.File("password.txt")});
+
+  ASSERT_EQ(runs.real.exitCode, 0) << runs.real.err;
+  EXPECT_EQ(runs.dry.exitCode, 0) << runs.dry.err;
+  const std::size_t report = runs.real.out.find("What the conversion changed beyond");
+  ASSERT_NE(report, std::string::npos);
+  EXPECT_EQ(runs.dry.out, runs.real.out.substr(0, report) + "Conversion Completed\n");
+  EXPECT_TRUE(Contains(runs.dry.err,
+                       "\nThe target holds the journal of an interrupted run: the real run rolls "
+                       "it back first, as the dry run did in its copy.\n"))
+      << runs.dry.err;
+  EXPECT_TRUE(EndsWith(runs.dry.err, "\nThe conversion would complete.\n")) << runs.dry.err;
+  EXPECT_TRUE(fs::exists(dry.File("trac.db-journal")));
+  EXPECT_FALSE(fs::exists(real.File("trac.db-journal")));
+}
+
+// The dry run needs no folder for temporary files: one that does not exist
+// or is a file changes nothing of its prediction.
+TEST(ConvertDryRun, UnusableTemporaryFolderChangesNothingOfThePrediction) {
+  const TProject project(OwnProject(), OwnTrac("0.11"));
+  TTempDir temporary;
+  WriteFile(temporary.File("a file"), "");
+  for (const std::string& folder : {temporary.File("missing"), temporary.File("a file")}) {
+    SCOPED_TRACE(folder);
+    const TProcessResult result =
+        RunProcess({"/usr/bin/env", "TMPDIR=" + folder, TRACPORT_EXE, "convert", "--dry-run",
+                    "--source", project.File("devel.db"), "--target", project.File("trac.db")},
+                   "", project.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(EndsWith(result.err, "\nThe conversion would complete.\n")) << result.err;
+  }
+}
+
+// A dry run ended by a signal at any moment, even one that cannot be caught,
+// leaves nothing behind: its side files never reach the disk.
+TEST(ConvertDryRun, SignalledDryRunLeavesNothingBehind) {
+  const TProject project(OwnProject(), OwnTrac("1.6"));
+  // Enough wiki pages to keep the run going for a while.
+  ExecSql(project.File("devel.db"),
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+          "INSERT INTO wiki SELECT 'Page' || i, -1262300000 - i, 0, 'setup', '10.1.0.1', "
+          "'text ' || i FROM n;");
+  const TFolderState before = StateOf(project.path());
+  for (const char* signal : {"INT", "TERM", "HUP", "KILL"}) {
+    for (const char* after : {"0.05", "0.3"}) {
+      SCOPED_TRACE(std::string(signal) + " after " + after + " s");
+      TTempDir temporary;
+      const TProcessResult result = RunProcess(
+          {"/usr/bin/timeout", "-s", signal, after, "/usr/bin/env", "TMPDIR=" + temporary.path(),
+           TRACPORT_EXE, "convert", "--dry-run", "--source", project.File("devel.db"), "--target",
+           project.File("trac.db"), "--password-file", project.File("password.txt")},
+          "", project.path());
+      EXPECT_NE(result.exitCode, 0) << "the run ended before the signal; make it longer";
+      EXPECT_TRUE(fs::is_empty(temporary.path()));
+      EXPECT_EQ(StateOf(project.path()), before);
+    }
+  }
 }

@@ -272,3 +272,22 @@ TEST(SideFile, LineCutShortByAFullDiskIsRemovedAgain) {
 }
 
 }  // namespace
+
+// Kept in memory, a side file creates nothing at all, not even for a moment,
+// yet refuses a name that the file on the disk would refuse.
+TEST(SideFile, KeptInMemoryTouchesNoDiskButRefusesAsOnDisk) {
+  TTempDir dir;
+  {
+    TSideFile file(dir.File("passwd"), 0600, TSideFileStore::Memory);
+    file.WriteLine("alice:trac:0123", "\n");
+    file.WriteLine("bob:trac:4567", "\n");
+    EXPECT_TRUE(FolderEntries(dir).empty());
+    file.Close();
+    EXPECT_EQ(file.MemoryContent(), "alice:trac:0123\nbob:trac:4567\n");
+  }
+  EXPECT_TRUE(FolderEntries(dir).empty());
+
+  ASSERT_EQ(symlink("/etc/passwd", dir.File("passwd").c_str()), 0);
+  EXPECT_THROW(TSideFile(dir.File("passwd"), 0600, TSideFileStore::Memory), EInOutError);
+  EXPECT_THROW(TSideFile(dir.File("no folder/passwd"), 0600, TSideFileStore::Memory), EInOutError);
+}

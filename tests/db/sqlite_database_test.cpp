@@ -108,6 +108,53 @@ TEST_F(SQLiteDatabase, InMemoryCopyOfALockedFileFails) {
   EXPECT_NE(message.find("database is locked"), std::string::npos) << message;
 }
 
+// A file left with a hot journal by a killed writer: the copy is the state
+// before the unfinished transaction, as SQLite's own rollback gives it, for
+// page sizes whose journal records fill sectors differently; the file and
+// the journal stay byte for byte as they were, and the copy says it rolled
+// back. Without a journal it says it did not.
+TEST_F(SQLiteDatabase, InMemoryCopyRollsBackAHotJournalInMemoryOnly) {
+  const char* const kUnfinished =
+      "DELETE FROM item WHERE id = 2; UPDATE item SET name = 'changed'; "
+      "CREATE TABLE pad (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+      "WHERE i < 3000) INSERT INTO pad SELECT zeroblob(700) FROM n;";
+  for (const char* pageSize : {"1024", "4096", "65536"}) {
+    SCOPED_TRACE(pageSize);
+    const std::string path = dir_.File(std::string("hot-") + pageSize + ".db");
+    const std::string journal = path + "-journal";
+    ExecSql(path, std::string("PRAGMA page_size = ") + pageSize +
+                      "; CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT);"
+                      "INSERT INTO item VALUES (1, 'one'), (2, 'two'), (3, 'three');");
+    bool rolledBack = true;
+    TSQLiteDatabase::InMemoryCopyOf(path, &rolledBack);
+    EXPECT_FALSE(rolledBack);
+
+    LeaveHotJournal(path, kUnfinished);
+    const std::string fileBefore = ReadFile(path);
+    const std::string journalBefore = ReadFile(journal);
+
+    std::unique_ptr<TSQLiteDatabase> copy = TSQLiteDatabase::InMemoryCopyOf(path, &rolledBack);
+    EXPECT_TRUE(rolledBack);
+    const auto rowsOf = [](TSQLiteDatabase& db) {
+      std::string rows;
+      for (TSQLiteTable table = db.RunQuery("SELECT id, name FROM item ORDER BY id;");
+           !table.AtEnd(); table.NextRow()) {
+        rows += table.ColumnText(0) + "=" + table.ColumnText(1) + ";";
+      }
+      return rows + (db.HasTable("pad") ? "pad" : "");
+    };
+    EXPECT_EQ(rowsOf(*copy), "1=one;2=two;3=three;");
+    EXPECT_EQ(copy->RunQuery("PRAGMA integrity_check;").ColumnText(0), "ok");
+    copy->RunStatement("INSERT INTO item VALUES (4, 'four');");
+    EXPECT_EQ(ReadFile(path), fileBefore);
+    EXPECT_EQ(ReadFile(journal), journalBefore);
+
+    // SQLite's own rollback, by a writer, agrees.
+    TSQLiteDatabase writer(path);
+    EXPECT_EQ(rowsOf(writer), "1=one;2=two;3=three;");
+  }
+}
+
 // SQLite opens lazily; the PRAGMAs run on opening are the first to read the
 // file, and their failure fails the opening.
 TEST_F(SQLiteDatabase, FileThatIsNoDatabaseFailsTheOpening) {

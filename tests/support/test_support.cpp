@@ -138,6 +138,30 @@ void ExecSql(const std::string& databasePath, const std::string& sql) {
   }
 }
 
+void LeaveHotJournal(const std::string& databasePath, const std::string& sql) {
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    // A cache of a few pages makes SQLite write changed pages into the file
+    // before the commit, after it has synced their old content into the
+    // journal; ending the process then leaves the journal hot.
+    sqlite3* db = nullptr;
+    const std::string script = "PRAGMA cache_size = 1; BEGIN; " + sql;
+    const bool ran = sqlite3_open(databasePath.c_str(), &db) == SQLITE_OK &&
+                     sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    _exit(ran ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("the transaction to leave unfinished failed on " + databasePath);
+  }
+  const std::string journal = ReadFile(databasePath + "-journal");
+  if (journal.empty() || journal[0] == 0) {
+    throw std::runtime_error("no hot journal beside " + databasePath);
+  }
+}
+
 std::vector<std::vector<std::string>> QueryRows(const std::string& databasePath,
                                                 const std::string& sql) {
   TTestDatabase db(databasePath);

@@ -78,6 +78,12 @@ void WriteFile(const std::string& path, const std::string& content);
 
 // Runs SQL (several statements) on a database file, creating it if needed.
 void ExecSql(const std::string& databasePath, const std::string& sql);
+
+// Leaves the database as a writer killed inside a transaction leaves it: a
+// hot rollback journal beside it and pages of the unfinished transaction
+// already in the file. `sql` is what the transaction ran; it must change
+// more pages than a small cache holds. Throws when no hot journal results.
+void LeaveHotJournal(const std::string& databasePath, const std::string& sql);
 // All rows of a query, each value as SQLite's text of it ("NULL" for NULL).
 std::vector<std::vector<std::string>> QueryRows(const std::string& databasePath,
                                                 const std::string& sql);
