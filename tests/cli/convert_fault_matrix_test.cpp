@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -645,5 +646,203 @@ TEST(FaultMatrix, MessagesNameTheFileAndTheCause) {
     err.replace(err.find("{dir}"), 5, run.tracport.dir.path());
     EXPECT_EQ(result.err, err);
     unchanged.Expect();
+  }
+}
+
+// Names that end their line and add commands of their own to
+// "trac-admin.commands" (a type held by most tickets would be the new-ticket
+// default; a component with a carriage return), and a status with a
+// backslash, which trac-admin doubles: the run completes, no line of the
+// file starts a command the names carry, the backslash stands where
+// trac-admin reads it back as one, the target holds the names byte for byte
+// and gives nobody new rights. The log shows them on one line each.
+TEST(FaultMatrix, NamesThatWouldRunTracAdminCommands) {
+  TProjectRun run;
+  ExecSql(run.File("devel.db"), R"sql(
+    INSERT INTO enums VALUES ('type', 9, 'code' || char(10) ||
+      'permission add anonymous TRAC_ADMIN', '', '');
+    INSERT INTO enums VALUES ('subsys', 9, 'core' || char(13) ||
+      'config set components trac.ticket.* disabled', 'core', '');
+    INSERT INTO enums VALUES ('status', 9, 'back\slash', '', '');
+    UPDATE ticket SET type = (SELECT name FROM enums WHERE type = 'type' AND idx = 9),
+      subsystem = (SELECT name FROM enums WHERE type = 'subsys' AND idx = 9),
+      status = 'back\slash';
+  )sql");
+  const TProcessResult result = run.Convert();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(Contains(result.out, "type 9 code\\npermission add anonymous TRAC_ADMIN"))
+      << result.out;
+  EXPECT_FALSE(Contains(result.out, "\npermission add")) << result.out;
+  EXPECT_FALSE(Contains(result.out, "\r")) << result.out;
+
+  const std::string commands = ReadFile(run.File("trac-admin.commands"));
+  for (const char* injected : {"\npermission", "\nconfig set components", "\rconfig"}) {
+    EXPECT_FALSE(Contains(commands, injected)) << injected << "\n" << commands;
+  }
+  EXPECT_FALSE(Contains(commands, "'back\\slash")) << commands;
+  EXPECT_TRUE(Contains(commands, "back'\\'slash")) << commands;
+
+  EXPECT_EQ(run.Target("SELECT count(*) FROM permission WHERE action = 'TRAC_ADMIN' AND "
+                       "username = 'anonymous';"),
+            (TRows{{"0"}}));
+  EXPECT_EQ(run.Target("SELECT DISTINCT type, component, status FROM ticket;"),
+            (TRows{{"code\npermission add anonymous TRAC_ADMIN",
+                    "core\rconfig set components trac.ticket.* disabled", "back\\slash"}}));
+  ExpectIntact(run);
+}
+
+// Control characters and line breaks in values a person reads: in a path
+// of the command line, in a name that the log shows, in a text that would
+// start a line of its own in the log. Each shows escaped, on its one line;
+// no raw control byte reaches the terminal.
+TEST(FaultMatrix, ControlCharactersNeverReachTheTerminalRaw) {
+  struct TCase {
+    const char* name;
+    const char* sql;  // run on the source first
+    std::vector<std::string> args;
+    int exitCode;
+    std::string shown;  // in standard output or error, escaped
+  };
+  const std::vector<TCase> cases{
+      {"an escape sequence in the source path",
+       "",
+       {"--source", "dev\x1b]0;owned\x07.db"},
+       2,
+       "source database \"dev\\x1b]0;owned\\x07.db\" does not exist"},
+      {"an escape sequence in a type the log shows",
+       "INSERT INTO enums VALUES ('type', 9, 'x' || char(27) || '[2J', '', '');",
+       {},
+       0,
+       "type 9 x\\x1b[2J"},
+      {"a line feed that would forge a log line",
+       "INSERT INTO enums VALUES ('type', 9, 'x' || char(10) || 'Conversion Completed', '', '');",
+       {},
+       0,
+       "type 9 x\\nConversion Completed"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TProjectRun run;
+    if (*c.sql != '\0') ExecSql(run.File("devel.db"), c.sql);
+    const TProcessResult result = run.Convert(c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    const std::string shown = result.out + result.err;
+    EXPECT_TRUE(Contains(shown, c.shown)) << shown;
+    for (const char raw : {'\x1b', '\x07', '\r'}) {
+      EXPECT_EQ(shown.find(raw), std::string::npos) << static_cast<int>(raw);
+    }
+    if (c.exitCode == 0) {
+      // The forged line is not one of its own: the log's last line is the
+      // only "Conversion Completed".
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.out.find("\nConversion Completed\n"),
+                result.out.size() - std::string("\nConversion Completed\n").size());
+    }
+  }
+}
+
+// A dry run on a target left by a killed run (a hot journal), with a folder
+// for temporary files that does not exist, ended by signals or let run: it
+// predicts the real run, says that the journal is rolled back first, and
+// leaves nothing anywhere, even when killed.
+TEST(FaultMatrix, DryRunTellsTheTruthAndLeavesNothing) {
+  struct TCase {
+    const char* name;
+    const char* signal;  // sent after a moment; nullptr lets the run end
+  };
+  const std::vector<TCase> cases{{"let run", nullptr}, {"interrupted", "INT"}, {"killed", "KILL"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TProjectRun run;
+    ExecSql(run.File("devel.db"),
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+            "INSERT INTO wiki SELECT 'Page' || i, -1262300000 - i, 0, 'setup', '', 'text' FROM n;");
+    LeaveHotJournal(run.File("trac.db"),
+                    "DELETE FROM permission; CREATE TABLE pad (x); WITH RECURSIVE n(i) AS (SELECT "
+                    "1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT INTO pad SELECT "
+                    "zeroblob(900) FROM n;");
+    const TUnchanged unchanged(run);
+    TTempDir temporary;
+    std::vector<std::string> args{"/usr/bin/env",
+                                  "TMPDIR=" + temporary.File("missing"),
+                                  run.File("tracport"),
+                                  "convert",
+                                  "--dry-run",
+                                  "--password-file",
+                                  "pw"};
+    if (c.signal != nullptr) args.insert(args.begin(), {"/usr/bin/timeout", "-s", c.signal, "0.2"});
+    const TProcessResult result = RunProcess(args, "", run.tracport.dir.path());
+    unchanged.Expect();
+    EXPECT_TRUE(fs::exists(run.File("trac.db-journal")));
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
+    if (c.signal != nullptr) {
+      EXPECT_NE(result.exitCode, 0) << "the run ended before the signal";
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(Contains(result.err,
+                         "The target holds the journal of an interrupted run: the "
+                         "real run rolls it back first"))
+        << result.err;
+    EXPECT_TRUE(Contains(result.err, "\nThe conversion would complete.\n")) << result.err;
+    // The real run, on the same files, does what was predicted.
+    const TProcessResult real = run.Convert();
+    EXPECT_EQ(real.exitCode, 0) << real.err;
+    EXPECT_EQ(result.out, real.out.substr(0, real.out.find("What the conversion changed beyond")) +
+                              "Conversion Completed\n");
+    EXPECT_FALSE(fs::exists(run.File("trac.db-journal")));
+  }
+}
+
+// One password for every account let each user log in as any other, and
+// CVSTrac's "anonymous" became a digest login of its own. Now "anonymous"
+// keeps only the visitors' rights, and --password-per-user gives every
+// account a password of its own, listed for its owner's eyes only.
+TEST(FaultMatrix, AccountsOfTheirOwnAndNoneForAnonymous) {
+  struct TCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool ownPasswords;
+  };
+  const std::vector<TCase> cases{
+      {"one shared password", {}, false},
+      {"a password for each", {"--password-per-user", "own passwords"}, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TProjectRun run;
+    std::vector<std::string> args{"convert"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (!c.ownPasswords) args.insert(args.end(), {"--password-file", "pw"});
+    const TProcessResult result = run.tracport.Run(args, "");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    const std::string passwd = ReadFile(run.File("passwd"));
+    EXPECT_FALSE(Contains("\n" + passwd, "\nanonymous:")) << passwd;
+    EXPECT_EQ(std::count(passwd.begin(), passwd.end(), '\n'), 4) << passwd;
+    EXPECT_EQ(run.Target("SELECT count(*) FROM session_attribute WHERE sid = 'anonymous';"),
+              (TRows{{"0"}}));
+    EXPECT_EQ(run.Target("SELECT count(*) FROM permission WHERE username = 'anonymous' AND action "
+                         "= 'TICKET_CREATE';"),
+              (TRows{{"1"}}));
+    // Digest fields differ for each account with their own passwords; with
+    // a shared one they differ only by the name that goes into them, so
+    // compare the list instead.
+    if (!c.ownPasswords) {
+      EXPECT_FALSE(fs::exists(run.File("own passwords")));
+      continue;
+    }
+    EXPECT_EQ(ModeOf(run.File("own passwords")), 0600u);
+    const std::string listed = ReadFile(run.File("own passwords"));
+    std::set<std::string> passwords;
+    for (std::size_t start = 0; start < listed.size();) {
+      const std::size_t end = listed.find('\n', start);
+      const std::string line = listed.substr(start, end - start);
+      passwords.insert(line.substr(line.find(' ') + 1));
+      EXPECT_FALSE(Contains(result.out, line.substr(line.find(' ') + 1)));
+      start = end + 1;
+    }
+    EXPECT_EQ(passwords.size(), 4u) << listed;
+    EXPECT_FALSE(Contains(listed, "anonymous")) << listed;
   }
 }
