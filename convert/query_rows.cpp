@@ -1,5 +1,6 @@
 #include "convert/query_rows.h"
 
+#include <stdexcept>
 #include <utility>
 
 TQueryRows::TQueryRows(std::unique_ptr<TRowReader> rows, const TTextDecoder* decoder,
@@ -7,7 +8,10 @@ TQueryRows::TQueryRows(std::unique_ptr<TRowReader> rows, const TTextDecoder* dec
     : rows_(std::move(rows)), decoder_(decoder), legacyTexts_(legacyTexts) {}
 
 bool TQueryRows::NextRow() {
-  for (TColumnState& column : columns_) column.text.reset();
+  for (TColumnState& column : columns_) {
+    column.text.reset();
+    column.taken = false;
+  }
   return rows_->NextRow();
 }
 
@@ -28,6 +32,7 @@ int TQueryRows::Position(TColumnState& column) const {
 
 const std::string& TQueryRows::Text(TColumn handle) {
   TColumnState& column = columns_.at(handle.index_);
+  if (column.taken) throw std::logic_error("column " + column.name + " read after it was taken");
   if (!column.text) {
     // Each value is decoded, and counted, once per row however often it is read.
     std::string text = rows_->ColumnText(Position(column));
@@ -35,4 +40,13 @@ const std::string& TQueryRows::Text(TColumn handle) {
     column.text = std::move(text);
   }
   return *column.text;
+}
+
+std::string TQueryRows::TakeText(TColumn handle) {
+  Text(handle);  // read and decoded as any other value
+  TColumnState& column = columns_.at(handle.index_);
+  std::string text = std::move(*column.text);
+  column.text.reset();
+  column.taken = true;
+  return text;
 }

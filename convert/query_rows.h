@@ -44,6 +44,11 @@ class TQueryRows {
   // Valid until the next NextRow(). Throws when AtEnd() or when the column
   // is missing.
   const std::string& Text(TColumn column);
+  // The same value, handed over: for a text that may be large and that the
+  // caller reads once, so that its copy here goes as soon as the caller is
+  // done with it, not only at the next row. Reading the column again in this
+  // row is a fault (std::logic_error).
+  std::string TakeText(TColumn column);
 
  protected:
   // With a decoder every text is turned into UTF-8 and, when that changed
@@ -55,6 +60,7 @@ class TQueryRows {
     std::string name;
     std::optional<int> position;      // set once looked up
     std::optional<std::string> text;  // the current row's value, once read
+    bool taken = false;               // handed over by TakeText
   };
 
   int Position(TColumnState& column) const;

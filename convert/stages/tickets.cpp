@@ -125,7 +125,9 @@ struct TTicketStage {
   // The ticket and its custom values are stored together or not at all.
   void WriteTicket(const std::string& tn, const std::string& status, const std::string& version) {
     TSQLiteDatabase& target = context.Target();
-    const std::string description = TicketWikiText(Read(columns.description));
+    // The source text goes once translated: a description may be the
+    // largest value of the run, and the insert makes a copy of its own.
+    const std::string description = TicketWikiText(tickets.TakeText(columns.description));
     context.InUnit([&] {
       const std::int64_t id = NumericPosition(tn, kInsertTicket);
       target.RunStatement(kInsertTicket, TicketValues(id, status, version, description));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -60,6 +61,25 @@ TEST(SourceRows, ValuesComeDecodedAndEachChangedValueCountsOnce) {
   rows.NextRow();
   EXPECT_TRUE(rows.AtEnd());
   EXPECT_THROW(rows.Text(name), ESQLiteException);
+}
+
+// A value handed over comes decoded and counted like any other; reading it
+// again in the same row is a fault, and the next row reads as usual.
+TEST(SourceRows, TakenValueIsHandedOverOncePerRow) {
+  const TTextDecoder decoder;
+  int legacyTexts = 0;
+  const std::unique_ptr<TSQLiteDatabase> db = SampleDatabase();
+  TSourceRows rows(db->OpenCursor(kSampleQuery), decoder, legacyTexts);
+  const TColumn note = rows.Column("note");
+
+  EXPECT_EQ(rows.TakeText(note), "na\xC3\xAFve");
+  EXPECT_EQ(legacyTexts, 1);
+  EXPECT_THROW(rows.Text(note), std::logic_error);
+  EXPECT_THROW(rows.TakeText(note), std::logic_error);
+
+  ASSERT_TRUE(rows.NextRow());
+  EXPECT_EQ(rows.Text(note), "");
+  EXPECT_EQ(rows.TakeText(note), "");
 }
 
 TEST(TargetRows, ValuesComeAsStored) {
