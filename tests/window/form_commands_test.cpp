@@ -60,9 +60,11 @@ TEST_F(FormTest, TheEnteredPasswordReachesTheRunAsUtf8) {
   Click(Form().Button1);
   ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures[0].text.toStdString();
 
-  // One digest line per account, each from the password as entered.
+  // One digest line per account, each from the password as entered;
+  // CVSTrac's "anonymous" is no account.
   std::vector<std::string> expected;
-  for (const auto& user : QueryRows(settings.SourcePath, "SELECT id FROM user;")) {
+  for (const auto& user :
+       QueryRows(settings.SourcePath, "SELECT id FROM user WHERE id <> 'anonymous';")) {
     std::string digest = DigestToHex(DigestOfText(user[0] + ":trac:" + password));
     std::transform(digest.begin(), digest.end(), digest.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
