@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "convert/label_names.h"
+
 // The custom ticket fields of one run: CVSTrac has five slots, the ticket
 // columns extra1 to extra5, and its configuration labels some of them; its
 // remarks and the ticket a ticket was derived from have no field of their
@@ -32,6 +34,11 @@ struct TCustomFieldSlot {
   bool derived = false;
   const char* type = "text";  // "text", "textarea" or "select"
   bool wiki = false;          // shown as wiki text (format = wiki)
+  // A select field's CVSTrac choices, by which its values are named, and
+  // the options Trac offers: none first, then the choices in CVSTrac's
+  // order, then other values tickets hold.
+  TLabelNames choices;
+  std::vector<std::string> options;
 };
 
 // The labelled slots in slot order; a slot without a label has no field.
@@ -47,6 +54,8 @@ class TCustomFields {
   static TCustomFields FromLabels(const std::vector<std::string>& labels);
 
   const std::vector<TCustomFieldSlot>& All() const { return fields_; }
+  // Makes the field of `column` a select field.
+  void SetChoices(std::string_view column, TLabelNames choices, std::vector<std::string> options);
   // The field whose values `column` holds, or null when that slot has none.
   const TCustomFieldSlot* ForColumn(std::string_view column) const;
 

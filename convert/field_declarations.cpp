@@ -11,6 +11,11 @@ std::vector<TIniOption> FieldDeclarations(const TCustomFields& fields) {
     options.push_back({field.name + ".label", TracIniText(field.configuredLabel)});
     options.push_back({field.name + ".order", std::to_string(++order)});
     if (field.wiki) options.push_back({field.name + ".format", "wiki"});
+    if (!field.options.empty()) {
+      std::string joined;
+      for (const std::string& option : field.options) joined += "|" + option;
+      options.push_back({field.name + ".options", joined});
+    }
   }
   return options;
 }

@@ -3,10 +3,11 @@
 #include <string>
 
 // The fixed priority and severity names of the target, positions counted
-// from 1. The enumeration stage writes them; the ticket and history stages
+// from 1, one for each of CVSTrac's five levels so that no two levels
+// merge. The enumeration stage writes them; the ticket and history stages
 // name the source's numbers by them.
-inline constexpr const char* PriorityNames[] = {"Critical", "High", "Low", "Trivial"};
-inline constexpr const char* SeverityNames[] = {"Easy", "Average", "Hard"};
+inline constexpr const char* PriorityNames[] = {"Critical", "High", "Low", "Trivial", "Negligible"};
+inline constexpr const char* SeverityNames[] = {"Easy", "Average", "Hard", "Very Hard", "Hardest"};
 
 // The name that a source priority or severity number selects. CVSTrac's
 // priority is Trac's severity and the other way round, so the source

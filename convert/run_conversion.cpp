@@ -43,12 +43,12 @@ void ConvertAll(TConversionContext& context, TRunSummary& notes) {
   const TCustomFields fields = context.RunStep(ReadCustomFieldLabels, notes);
   context.RunStep(WriteCustomFieldDeclarations, fields);
   context.RunStep(ConvertUsers);
-  const TStatusList enumStatuses = context.RunStep(ConvertEnums);
+  const TEnumNames enums = context.RunStep(ConvertEnums);
   context.RunStep(ConvertMilestones, notes);
-  const TConvertedTickets tickets = context.RunStep(ConvertTickets, fields, notes);
-  const TStatusList statuses = Joined(enumStatuses, tickets.statuses);
+  const TConvertedTickets tickets = context.RunStep(ConvertTickets, fields, enums, notes);
+  const TStatusList statuses = Joined(enums.statuses, tickets.statuses);
   context.RunStep(WriteTracAdminCommands, fields, statuses, notes);
-  context.RunStep(ConvertTicketChanges, fields, tickets.versionRows, notes);
+  context.RunStep(ConvertTicketChanges, fields, enums, tickets.versionRows, notes);
   context.RunStep(ConvertWiki, tickets.EarliestTicketTime);
   context.RunStep(ConvertAttachments, notes);
 }

@@ -37,6 +37,9 @@ INSERT INTO enums VALUES ('type', 3, 'new', 'A wish', '');
 INSERT INTO enums VALUES ('subsys', 1, 'firmware', 'Sensor and radio firmware', '');
 INSERT INTO enums VALUES ('subsys', 2, 'web', 'Tide tables on the web' || char(13) || char(10) || 'and the feed', '');
 INSERT INTO enums VALUES ('subsys', 3, 'manual', 'Installation manual', '');
+INSERT INTO enums VALUES ('extra1', 1, 'A', 'Rev. A', '');
+INSERT INTO enums VALUES ('extra1', 2, 'B', 'Rev. B', '');
+INSERT INTO enums VALUES ('extra1', 3, 'C', 'Rev. C', '');
 
 CREATE TABLE ticket (
   tn integer primary key,

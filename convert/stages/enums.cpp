@@ -1,6 +1,9 @@
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "convert/conversion_context.h"
+#include "convert/enum_names.h"
 #include "convert/stages/stages.h"
 #include "convert/text_utils.h"
 
@@ -13,55 +16,64 @@ const char* const kInsertComponent =
 // component's owner, so any name here would be a user who does not exist.
 const char* const kComponentOwner = "";
 
-// The columns of the source enums query. Each is looked up as it is first
-// needed, so a missing one stops the run exactly there.
-struct TEnumColumns {
-  TColumn type, idx, name, value, color;
+// One source enums row, as read.
+struct TEnumRow {
+  std::string type, idx, name, value, color;
 };
 
-TEnumColumns EnumColumns(TSourceRows& enums) {
-  return {enums.Column("type"), enums.Column("idx"), enums.Column("name"), enums.Column("value"),
-          enums.Column("color")};
+std::vector<TEnumRow> ReadEnumRows(TConversionContext& context) {
+  TSourceRows enums = context.SourceQuery("SELECT * FROM enums;");
+  context.Log().Append("Enums: " + std::to_string(enums.RowCount()));
+  const TColumn type = enums.Column("type"), idx = enums.Column("idx"), name = enums.Column("name"),
+                value = enums.Column("value"), color = enums.Column("color");
+  enums.LookUpColumns();
+  std::vector<TEnumRow> rows;
+  for (; !enums.AtEnd(); enums.NextRow()) {
+    rows.push_back({enums.Text(type), enums.Text(idx), enums.Text(name), enums.Text(value),
+                    enums.Text(color)});
+  }
+  return rows;
 }
 
-// The target row of one source enums row, if its type is one of the three
-// the target knows (case significant).
-void WriteEnumRow(TConversionContext& context, TSourceRows& enums, const TEnumColumns& columns,
-                  const std::string& type, TStatusList& statuses) {
-  const char* enumType = type == "type" ? "ticket_type" : type == "status" ? "status" : nullptr;
-  if (enumType != nullptr) {
-    const std::string name = enums.Text(columns.name);
-    context.RunUnit(kInsertEnum, {TBoundValue::Text(enumType), TBoundValue::Text(name),
-                                  TBoundValue::Text(enums.Text(columns.idx))});
-    if (type == "status") statuses.Add(name, enums.Text(columns.value));
-  } else if (type == "subsys") {
-    const std::string name = enums.Text(columns.name);
-    context.RunUnit(kInsertComponent,
-                    {TBoundValue::Text(name), TBoundValue::Text(kComponentOwner),
-                     TBoundValue::Text(StripControlChars(enums.Text(columns.value)))});
+// The names of the rows of one type (case significant), from their labels.
+TLabelNames NamesOfType(const std::vector<TEnumRow>& rows, const std::string& type) {
+  std::vector<TLabelledEntry> entries;
+  for (const TEnumRow& row : rows) {
+    if (row.type == type) entries.push_back({row.name, row.value});
   }
+  return TLabelNames(entries);
 }
 
 // The row's columns as read, joined by single spaces; the value unstripped.
-std::string EnumLogLine(TSourceRows& enums, const TEnumColumns& columns) {
-  std::string line = enums.Text(columns.type);
-  for (TColumn column : {columns.idx, columns.name, columns.value, columns.color}) {
-    line += " " + enums.Text(column);
-  }
-  return line;
+std::string EnumLogLine(const TEnumRow& row) {
+  return row.type + " " + row.idx + " " + row.name + " " + row.value + " " + row.color;
 }
 
 }  // namespace
 
-TStatusList ConvertEnums(TConversionContext& context) {
-  TSourceRows enums = context.SourceQuery("SELECT * FROM enums;");
-  context.Log().Append("Enums: " + std::to_string(enums.RowCount()));
-  TStatusList statuses;
-  const TEnumColumns columns = EnumColumns(enums);
-  for (; !enums.AtEnd(); enums.NextRow()) {
-    const std::string type = enums.Text(columns.type);
-    WriteEnumRow(context, enums, columns, type, statuses);
-    context.Log().Append(EnumLogLine(enums, columns));
+TEnumNames ConvertEnums(TConversionContext& context) {
+  const std::vector<TEnumRow> rows = ReadEnumRows(context);
+  TEnumNames names{{}, NamesOfType(rows, "type"), NamesOfType(rows, "subsys")};
+  std::size_t type = 0, subsys = 0;
+  for (const TEnumRow& row : rows) {
+    if (row.type == "type") {
+      context.RunUnit(kInsertEnum,
+                      {TBoundValue::Text("ticket_type"),
+                       TBoundValue::Text(names.types.Names()[type++]), TBoundValue::Text(row.idx)});
+    } else if (row.type == "status") {
+      // Trac's queries and workflow go by the status as tickets hold it.
+      context.RunUnit(kInsertEnum, {TBoundValue::Text("status"), TBoundValue::Text(row.name),
+                                    TBoundValue::Text(row.idx)});
+      names.statuses.Add(row.name, row.value);
+    } else if (row.type == "subsys") {
+      const std::string& name = names.components.Names()[subsys++];
+      // A component named by its key keeps CVSTrac's words as its description.
+      const std::string description = name == row.name ? StripControlChars(row.value) : "";
+      context.RunUnit(kInsertComponent,
+                      {TBoundValue::Text(name), TBoundValue::Text(kComponentOwner),
+                       TBoundValue::Text(description)});
+    }
+    context.Log().Append(EnumLogLine(row));
   }
-  return statuses;
+  return names;
 }

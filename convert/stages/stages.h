@@ -4,6 +4,7 @@
 
 #include "convert/converted_tickets.h"
 #include "convert/custom_fields.h"
+#include "convert/enum_names.h"
 #include "convert/run_summary.h"
 #include "convert/status_list.h"
 #include "convert/target_schema.h"
@@ -50,7 +51,9 @@ void GrantAnonymousPermissions(TConversionContext& context);
 // The fixed priority and severity rows of the target's enum table.
 void WriteFixedEnums(TConversionContext& context);
 
-// The labels of the custom ticket fields, from the source "config" table.
+// The labels of the custom ticket fields, from the source "config" table;
+// a field whose column has choices of its own in "enums" becomes a select
+// field offering them and every other value a ticket holds.
 TCustomFields ReadCustomFieldLabels(TConversionContext& context, TRunSummary& notes);
 
 // "Trac.ini.custom": the [ticket-custom] section that declares them.
@@ -60,17 +63,19 @@ void WriteCustomFieldDeclarations(TConversionContext& context, const TCustomFiel
 // and the digest password file "passwd".
 void ConvertUsers(TConversionContext& context);
 
-// Source ticket types, statuses and subsystems into enum and component;
-// returns CVSTrac's statuses with their descriptions.
-TStatusList ConvertEnums(TConversionContext& context);
+// Source ticket types, statuses and subsystems into enum and component, a
+// type or subsystem named by its label where that can serve; returns
+// CVSTrac's statuses with their descriptions and the names given.
+TEnumNames ConvertEnums(TConversionContext& context);
 
 // Release and milestone check-ins of the source "chng" table into milestones.
 void ConvertMilestones(TConversionContext& context, TRunSummary& notes);
 
 // Source tickets into the target's ticket, version and ticket_custom tables,
-// the custom values under the names of `fields`.
+// the custom values under the names of `fields`, types and components by
+// the names of `enums`.
 TConvertedTickets ConvertTickets(TConversionContext& context, const TCustomFields& fields,
-                                 TRunSummary& notes);
+                                 const TEnumNames& enums, TRunSummary& notes);
 
 // "trac-admin.commands": the trac-admin console commands that make a Trac
 // environment fit the converted project, one per line, as `trac-admin ENV <
@@ -86,7 +91,8 @@ void WriteTracAdminCommands(TConversionContext& context, const TCustomFields& fi
 // Source "tktchng" rows into the target's ticket_change table, under the
 // field names of the ticket rows and with versions spelt as their rows.
 void ConvertTicketChanges(TConversionContext& context, const TCustomFields& fields,
-                          const TVersionRows& versionRows, TRunSummary& notes);
+                          const TEnumNames& enums, const TVersionRows& versionRows,
+                          TRunSummary& notes);
 
 // Dates the target's existing wiki pages at `EarliestTicketTime` (unless it
 // is empty) and copies the source revisions after them.

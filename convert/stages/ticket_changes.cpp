@@ -63,9 +63,11 @@ TChangeColumns ChangeColumns(TSourceRows& changes) {
 }
 
 // History shows the values the ticket rows hold: priority and severity by
-// the names the fixed tables give their numbers, versions as their rows,
-// wiki texts and parents as the tickets hold them.
-void SpellValuesAsTicketsDo(const TVersionRows& versionRows, const std::string& fieldid,
+// the names the fixed tables give their numbers, types and components by
+// the names their lists give them, custom choices by theirs, versions as
+// their rows, wiki texts and parents as the tickets hold them.
+void SpellValuesAsTicketsDo(const TCustomFields& fields, const TEnumNames& enums,
+                            const TVersionRows& versionRows, const std::string& fieldid,
                             TChange& change) {
   if (fieldid == "description" || fieldid == kRemarksColumn) {
     change.oldval = TicketWikiText(change.oldval);
@@ -77,6 +79,14 @@ void SpellValuesAsTicketsDo(const TVersionRows& versionRows, const std::string& 
     const auto name = fieldid == "priority" ? SeverityNameOf : PriorityNameOf;
     change.oldval = name(change.oldval);
     change.newval = name(change.newval);
+  } else if (const TCustomFieldSlot* field = fields.ForColumn(fieldid);
+             field != nullptr && IsCustomFieldColumn(fieldid)) {
+    change.oldval = field->choices.NameOf(change.oldval);
+    change.newval = field->choices.NameOf(change.newval);
+  } else if (fieldid == "type" || fieldid == "subsystem") {
+    const TLabelNames& names = fieldid == "type" ? enums.types : enums.components;
+    change.oldval = names.NameOf(change.oldval);
+    change.newval = names.NameOf(change.newval);
   } else if (fieldid == "version") {
     change.oldval = versionRows.SpellingOf(change.oldval);
     change.newval = versionRows.SpellingOf(change.newval);
@@ -85,7 +95,7 @@ void SpellValuesAsTicketsDo(const TVersionRows& versionRows, const std::string& 
 
 // The change of the current row; its field is empty when it is dropped.
 TChange ReadChange(TSourceRows& changes, const TChangeColumns& columns, const TCustomFields& fields,
-                   const TVersionRows& versionRows) {
+                   const TEnumNames& enums, const TVersionRows& versionRows) {
   TChange change;
   change.tn = changes.Text(columns.tn);
   change.user = changes.Text(columns.user);
@@ -94,7 +104,7 @@ TChange ReadChange(TSourceRows& changes, const TChangeColumns& columns, const TC
   change.oldval = changes.Text(columns.oldval);
   change.newval = changes.Text(columns.newval);
   change.field = TargetFieldName(fieldid, fields);
-  SpellValuesAsTicketsDo(versionRows, fieldid, change);
+  SpellValuesAsTicketsDo(fields, enums, versionRows, fieldid, change);
   return change;
 }
 
@@ -113,7 +123,8 @@ void WriteChange(TConversionContext& context, const TChange& change, std::int64_
 }  // namespace
 
 void ConvertTicketChanges(TConversionContext& context, const TCustomFields& fields,
-                          const TVersionRows& versionRows, TRunSummary& notes) {
+                          const TEnumNames& enums, const TVersionRows& versionRows,
+                          TRunSummary& notes) {
   TSourceRows changes = context.SourceQuery("SELECT * FROM tktchng;");
   context.Log().Append("tktchng " + std::to_string(changes.RowCount()));
   if (changes.RowCount() == 0) return;
@@ -125,7 +136,7 @@ void ConvertTicketChanges(TConversionContext& context, const TCustomFields& fiel
   times.Reserve(static_cast<std::size_t>(changes.RowCount()));
   // Row numbers count every source row, the dropped ones too.
   for (int row = 1; !changes.AtEnd(); ++row, changes.NextRow()) {
-    const TChange change = ReadChange(changes, columns, fields, versionRows);
+    const TChange change = ReadChange(changes, columns, fields, enums, versionRows);
     if (change.field.empty()) continue;
     context.Log().Append(std::to_string(row) + " " + change.tn + " " + change.user + " " +
                          change.field);

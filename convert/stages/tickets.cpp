@@ -64,7 +64,7 @@ TTicketColumns TicketColumns(TSourceRows& tickets, const TCustomFields& fields) 
 std::string CustomValue(const TCustomFieldSlot& field, const std::string& text) {
   if (field.sourceColumn == kRemarksColumn) return TicketWikiText(text);
   if (field.sourceColumn == kDerivedFromColumn) return ParentTicketValue(text);
-  return text;
+  return field.choices.NameOf(text);
 }
 
 // Byte-wise text order, as the earliest time is kept: "10" comes before "9".
@@ -77,6 +77,7 @@ struct TTicketStage {
   TSourceRows& tickets;
   const TTicketColumns& columns;
   const TCustomFields& fields;
+  const TEnumNames& enums;
   TRunSummary& notes;
   std::int64_t timeScale;
   TConvertedTickets converted;
@@ -104,10 +105,10 @@ struct TTicketStage {
                                         const std::string& version,
                                         const std::string& description) {
     return {
-        TBoundValue::Integer(id), TBoundValue::Borrowed(Read(columns.type)),
+        TBoundValue::Integer(id), TBoundValue::Borrowed(enums.types.NameOf(Read(columns.type))),
         TBoundValue::Integer(NumericPosition(Read(columns.origtime), kInsertTicket, timeScale)),
         TBoundValue::Integer(NumericPosition(Read(columns.changetime), kInsertTicket, timeScale)),
-        TBoundValue::Borrowed(Read(columns.subsystem)),
+        TBoundValue::Borrowed(enums.components.NameOf(Read(columns.subsystem))),
         // Crossed on purpose: the source's priority number names the
         // target's severity from SeverityNames, and its severity number
         // the target's priority from PriorityNames. The change history
@@ -155,14 +156,14 @@ struct TTicketStage {
 }  // namespace
 
 TConvertedTickets ConvertTickets(TConversionContext& context, const TCustomFields& fields,
-                                 TRunSummary& notes) {
+                                 const TEnumNames& enums, TRunSummary& notes) {
   TSourceRows tickets = context.SourceQuery("SELECT * FROM ticket;");
   context.Log().Append("Tickets " + std::to_string(tickets.RowCount()));
 
   const TTicketColumns columns = TicketColumns(tickets, fields);
   tickets.LookUpColumns();
-  TTicketStage stage{context, tickets, columns, fields, notes, context.TargetSchema().TimeScale(),
-                     {},      {}};
+  TTicketStage stage{
+      context, tickets, columns, fields, enums, notes, context.TargetSchema().TimeScale(), {}, {}};
   for (; !tickets.AtEnd(); tickets.NextRow()) stage.ConvertRow();
   context.Log().Append("total versions " + std::to_string(stage.converted.versionRows.size()));
   return std::move(stage.converted);

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -7,6 +9,8 @@
 #include "convert/conversion_context.h"
 #include "convert/custom_field_names.h"
 #include "convert/field_declarations.h"
+#include "convert/fixed_enums.h"
+#include "convert/numbers.h"
 #include "convert/side_file.h"
 #include "convert/side_files.h"
 #include "convert/stages/stages.h"
@@ -102,8 +106,9 @@ void SetAction(TCommands& commands, const TAction& action, int order) {
 
 class TWorkflow {
  public:
-  TWorkflow(TConversionContext& context, const TStatusList& statuses, TRunSummary& notes)
-      : notes_(notes) {
+  TWorkflow(TConversionContext& context, const TStatusList& statuses,
+            const std::string& initialState, TRunSummary& notes)
+      : notes_(notes), initialState_(initialState) {
     for (const TStatus& status : statuses.items()) {
       if (IsWorkflowState(status.name)) {
         states_.push_back(status);
@@ -136,8 +141,12 @@ class TWorkflow {
   }
 
  private:
-  // New tickets start as "new" where the project has it, else in its first status.
+  // New tickets start in CVSTrac's configured initial state where the
+  // project has it, else as "new" where it has that, else in its first status.
   std::string FirstStatus() const {
+    for (const TStatus& status : states_) {
+      if (!initialState_.empty() && status.name == initialState_) return status.name;
+    }
     for (const TStatus& status : states_) {
       if (status.name == "new") return status.name;
     }
@@ -192,6 +201,7 @@ class TWorkflow {
   }
 
   TRunSummary& notes_;
+  const std::string initialState_;
   std::vector<TStatus> states_;
 };
 
@@ -225,14 +235,46 @@ void SetDefault(TConversionContext& context, TCommands& commands, const std::str
   notes.leftOutOfCommands.push_back(option + " '" + value + "'");
 }
 
-void SetTicketDefaults(TConversionContext& context, TCommands& commands, TRunSummary& notes) {
+// What CVSTrac's configuration names for new tickets; empty where it names
+// nothing.
+struct TSourceDefaults {
+  std::string priority, severity, initialState;
+};
+
+TSourceDefaults ReadSourceDefaults(TConversionContext& context) {
+  TSourceRows config = context.SourceQuery("SELECT * FROM config;");
+  const TColumn name = config.Column("name");
+  const TColumn value = config.Column("value");
+  TSourceDefaults defaults;
+  for (; !config.AtEnd(); config.NextRow()) {
+    const std::string& option = config.Text(name);
+    if (option == "dflt_priority") defaults.priority = config.Text(value);
+    if (option == "dflt_severity") defaults.severity = config.Text(value);
+    if (option == "initial_state") defaults.initialState = config.Text(value);
+  }
+  return defaults;
+}
+
+// The name of a configured level, when it is one of CVSTrac's five; empty
+// otherwise.
+std::string ConfiguredLevel(const std::string& level, const char* (*nameOf)(const std::string&)) {
+  const std::optional<std::int32_t> number = LooseNumberValue(level);
+  return number && *number >= 1 && *number <= 5 ? nameOf(level) : std::string();
+}
+
+void SetTicketDefaults(TConversionContext& context, const TSourceDefaults& configured,
+                       TCommands& commands, TRunSummary& notes) {
   TSQLiteDatabase& target = context.Target();
+  const auto orMostUsed = [&](const std::string& name, const char* type) {
+    return !name.empty() ? name : MostUsed(target, EnumValues(type), type);
+  };
   SetDefault(context, commands, "default_type", MostUsed(target, EnumValues("ticket_type"), "type"),
              notes);
+  // CVSTrac's severity is Trac's priority and its priority Trac's severity.
   SetDefault(context, commands, "default_priority",
-             MostUsed(target, EnumValues("priority"), "priority"), notes);
+             orMostUsed(ConfiguredLevel(configured.severity, PriorityNameOf), "priority"), notes);
   SetDefault(context, commands, "default_severity",
-             MostUsed(target, EnumValues("severity"), "severity"), notes);
+             orMostUsed(ConfiguredLevel(configured.priority, SeverityNameOf), "severity"), notes);
   SetDefault(context, commands, "default_component",
              MostUsed(target, "SELECT name, 0 AS position FROM component", "component"), notes);
 }
@@ -247,8 +289,9 @@ void WriteTracAdminCommands(TConversionContext& context, const TCustomFields& fi
     commands.RemoveSection(section);
   }
   DeclareCustomFields(fields, commands);
-  TWorkflow(context, statuses, notes).Write(commands);
-  SetTicketDefaults(context, commands, notes);
+  const TSourceDefaults configured = ReadSourceDefaults(context);
+  TWorkflow(context, statuses, configured.initialState, notes).Write(commands);
+  SetTicketDefaults(context, configured, commands, notes);
   // Closed by its destructor when a write fails, holding the complete lines.
   TSideFile file(SideFilePath(context.Settings(), kCommandsFile.name), kCommandsFile.mode,
                  SideFileStoreOf(context.Settings()));

@@ -662,7 +662,7 @@ TEST(FaultMatrix, NamesThatWouldRunTracAdminCommands) {
     INSERT INTO enums VALUES ('type', 9, 'code' || char(10) ||
       'permission add anonymous TRAC_ADMIN', '', '');
     INSERT INTO enums VALUES ('subsys', 9, 'core' || char(13) ||
-      'config set components trac.ticket.* disabled', 'core', '');
+      'config set components trac.ticket.* disabled', '', '');
     INSERT INTO enums VALUES ('status', 9, 'back\slash', '', '');
     UPDATE ticket SET type = (SELECT name FROM enums WHERE type = 'type' AND idx = 9),
       subsystem = (SELECT name FROM enums WHERE type = 'subsys' AND idx = 9),

@@ -144,7 +144,7 @@ std::string HostileAdditions(unsigned seed) {
       'permission add anonymous TRAC_ADMIN' || char(10) ||
       'config set trac base_url http://evil.example/', '', '');
     INSERT INTO enums VALUES ('subsys', 9, 'core' || char(13) ||
-      'config set components trac.ticket.* disabled', 'core', '');
+      'config set components trac.ticket.* disabled', '', '');
     INSERT INTO enums VALUES ('status', 9, 'back\slash',
       'it''s "quoted" \ and' || char(10) || 'broken', '');
   )sql";

@@ -100,8 +100,9 @@ TEST_F(LegacyTextRun, EveryTextWrittenIsUtf8) {
 
 TEST_F(LegacyTextRun, LegacyBytesReadAsWindows1252) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
+  // The component is named by its label.
   EXPECT_EQ(Target("SELECT name, description FROM component;"),
-            (TRows{{"Ger\xC3\xA4te", "\xE2\x80\x9Cquery\xE2\x80\x9D"}}));
+            (TRows{{"\xE2\x80\x9Cquery\xE2\x80\x9D", ""}}));
   // UTF-8 and a Windows-1252 euro sign in one field; an undefined byte
   // becomes the control character of the same code.
   EXPECT_EQ(Target("SELECT summary, description, owner FROM ticket WHERE id = 1;"),
@@ -196,7 +197,9 @@ TEST(LegacyEncodingOption, ChoosesTheEncodingOfStrayBytes) {
                    "--password-file", dir.File("password.txt"), "--legacy-encoding", "ISO-8859-2"},
                   "", dir.path());
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  // 0xE4 is "ä" in ISO-8859-2 too; 0xE9 is "é"; 0x93 and 0x94 are control characters there.
+  // 0xE4 is "ä" in ISO-8859-2 too; 0x93 and 0x94 are control characters
+  // there, which the component's name, its label on one line, drops.
+  EXPECT_EQ(QueryRows(dir.File("trac.db"), "SELECT name FROM version;"), (TRows{{"v\xC3\xA4"}}));
   EXPECT_EQ(QueryRows(dir.File("trac.db"), "SELECT name, description FROM component;"),
-            (TRows{{"Ger\xC3\xA4te", "\xC2\x93query\xC2\x94"}}));
+            (TRows{{"query", ""}}));
 }

@@ -71,18 +71,21 @@ TEST_P(ConvertProject, LogsEveryStageTicketAndChange) {
                 "colours tickets by priority)\n"
                 "Config: 5\n"
                 "Users: 5\n"
-                "Enums: 11\n"
+                "Enums: 14\n"
                 "status 1 new Not looked at yet #f0e0e0\n"
                 "status 2 active Someone works on it #e0f0e0\n"
                 "status 3 fixed Fixed, not yet checked #e0e0f0\n"
                 "status 4 closed Checked and done #ffffff\n"
                 "status 5 defer Put off #f0f0f0\n"
-                "type 1 code The controller does something wrong \n"
-                "type 2 doc The handbook is wrong \n"
-                "type 3 wish Something new \n"
+                "type 1 code Code Defect \n"
+                "type 2 doc Documentation \n"
+                "type 3 wish Enhancement \n"
                 "subsys 1 lamp Lamp driver and dimmer \n"
                 "subsys 2 clock Flash timing \n"
-                "subsys 3 handbook Keeper's handbook \n"
+                "subsys 3 handbook  \n"
+                "extra1 2 Halogen Halogen bulb \n"
+                "extra1 1 LED LED cluster \n"
+                "extra1 3 Xenon Xenon arc \n"
                 "chng 7\n"
                 "Tickets 5\n"
                 "1 code closed ines Lamp stays dark after a power cut\n"
@@ -238,23 +241,26 @@ TEST_P(ConvertProject, PasswordsOfTheirOwnAreListedAndDigested) {
 }
 
 // CVSTrac's severity becomes Trac's priority and its priority Trac's
-// severity, each through its own scale; the remarks and the ticket a ticket
-// was derived from are custom fields of their own.
+// severity, each level with a name of its own; types, components and the
+// choices of a custom field are named by their labels, statuses keep their
+// keys; the remarks and the ticket a ticket was derived from are custom
+// fields of their own.
 TEST_P(ConvertProject, TicketsCustomFieldsEnumerationsAndComponents) {
   ASSERT_EQ(Run().exitCode, 0);
   EXPECT_EQ(
       Target("SELECT id, type, time, changetime, component, priority, severity, owner, reporter, "
              "cc, version, milestone, status, resolution, keywords FROM ticket ORDER BY id;"),
-      (TRows{{"1", "code", Time(1262340000), Time(1263200000), "lamp", "High", "Easy", "ines",
-              "oskar", "oskar@lantern.example", "1.0", "", "closed", "fixed", ""},
-             {"2", "doc", Time(1262426400), Time(1262600000), "handbook", "Trivial", "Hard",
-              "pavel", "pavel", "", "1.0", "", "active", "", ""},
-             {"3", "code", Time(1262512800), Time(1263000000), "clock", "Critical", "Average",
-              "ines", "ines", "", "2.0rc", "", "fixed", "", ""},
-             {"4", "wish", Time(1262599200), Time(1262599200), "lamp", "Trivial", "Hard", "",
-              "anonymous", "", "2.0rc", "", "new", "", ""},
-             {"6", "code", Time(1262685600), Time(1262772000), "clock", "Low", "Hard", "oskar",
-              "oskar", "", "", "", "defer", "", ""}}));
+      (TRows{
+          {"1", "Code Defect", Time(1262340000), Time(1263200000), "Lamp driver and dimmer", "High",
+           "Easy", "ines", "oskar", "oskar@lantern.example", "1.0", "", "closed", "fixed", ""},
+          {"2", "Documentation", Time(1262426400), Time(1262600000), "handbook", "Trivial", "Hard",
+           "pavel", "pavel", "", "1.0", "", "active", "", ""},
+          {"3", "Code Defect", Time(1262512800), Time(1263000000), "Flash timing", "Critical",
+           "Average", "ines", "ines", "", "2.0rc", "", "fixed", "", ""},
+          {"4", "Enhancement", Time(1262599200), Time(1262599200), "Lamp driver and dimmer",
+           "Negligible", "Hardest", "", "anonymous", "", "2.0rc", "", "new", "", ""},
+          {"6", "Code Defect", Time(1262685600), Time(1262772000), "Flash timing", "Low",
+           "Very Hard", "oskar", "oskar", "", "", "", "defer", "", ""}}));
   EXPECT_EQ(Target("SELECT summary, description FROM ticket WHERE id IN (1, 4) ORDER BY id;"),
             (TRows{{"Lamp stays dark after a power cut",
                     "After the mains come back the lamp waits for the next full minute."},
@@ -263,7 +269,8 @@ TEST_P(ConvertProject, TicketsCustomFieldsEnumerationsAndComponents) {
 
   EXPECT_EQ(ReadFile(SideFile("Trac.ini.custom")),
             "[ticket-custom]\r\n"
-            "lamp_type = text\r\nlamp_type.label = Lamp Type\r\nlamp_type.order = 1\r\n"
+            "lamp_type = select\r\nlamp_type.label = Lamp Type\r\nlamp_type.order = 1\r\n"
+            "lamp_type.options = |LED cluster|Halogen bulb|Xenon arc|Sodium\r\n"
             "site = text\r\nsite.label = Site\r\nsite.order = 2\r\n"
             "seen_by = text\r\nseen_by.label = Seen By\r\nseen_by.order = 3\r\n"
             "remarks = textarea\r\nremarks.label = Remarks\r\nremarks.order = 4\r\n"
@@ -272,17 +279,18 @@ TEST_P(ConvertProject, TicketsCustomFieldsEnumerationsAndComponents) {
             "derivedfrom.format = wiki\r\n");
   EXPECT_EQ(Target("SELECT ticket, name, value FROM ticket_custom WHERE value <> '' "
                    "ORDER BY ticket, name;"),
-            (TRows{{"1", "lamp_type", "LED"},
+            (TRows{{"1", "lamp_type", "LED cluster"},
                    {"1", "remarks", "The driver now starts at once."},
                    {"1", "seen_by", "fisherman"},
                    {"1", "site", "North pier"},
                    {"3", "derivedfrom", "#1"},
-                   {"3", "lamp_type", "Halogen"},
+                   {"3", "lamp_type", "Halogen bulb"},
                    {"3", "remarks", "Now taken from the radio clock."},
                    {"3", "site", "South breakwater"},
+                   {"4", "lamp_type", "Sodium"},
                    {"4", "seen_by", "ferry crew"},
                    {"4", "site", "North pier"},
-                   {"6", "lamp_type", "LED"}}));
+                   {"6", "lamp_type", "LED cluster"}}));
   EXPECT_EQ(Target("SELECT count(*) FROM ticket_custom;"), (TRows{{"25"}}));
 
   EXPECT_EQ(Target("SELECT type, name, value FROM enum WHERE type <> 'resolution' "
@@ -291,24 +299,26 @@ TEST_P(ConvertProject, TicketsCustomFieldsEnumerationsAndComponents) {
                    {"priority", "High", "2"},
                    {"priority", "Low", "3"},
                    {"priority", "Trivial", "4"},
+                   {"priority", "Negligible", "5"},
                    {"severity", "Easy", "1"},
                    {"severity", "Average", "2"},
                    {"severity", "Hard", "3"},
+                   {"severity", "Very Hard", "4"},
+                   {"severity", "Hardest", "5"},
                    {"status", "new", "1"},
                    {"status", "active", "2"},
                    {"status", "fixed", "3"},
                    {"status", "closed", "4"},
                    {"status", "defer", "5"},
-                   {"ticket_type", "code", "1"},
-                   {"ticket_type", "doc", "2"},
-                   {"ticket_type", "wish", "3"}}));
+                   {"ticket_type", "Code Defect", "1"},
+                   {"ticket_type", "Documentation", "2"},
+                   {"ticket_type", "Enhancement", "3"}}));
   // The target's own resolutions stay.
   EXPECT_EQ(Target("SELECT name FROM enum WHERE type = 'resolution' ORDER BY value;"),
             (TRows{{"fixed"}, {"invalid"}, {"duplicate"}}));
-  EXPECT_EQ(Target("SELECT name, owner, description FROM component ORDER BY name;"),
-            (TRows{{"clock", "", "Flash timing"},
-                   {"handbook", "", "Keeper's handbook"},
-                   {"lamp", "", "Lamp driver and dimmer"}}));
+  EXPECT_EQ(
+      Target("SELECT name, owner, description FROM component ORDER BY name;"),
+      (TRows{{"Flash timing", "", ""}, {"Lamp driver and dimmer", "", ""}, {"handbook", "", ""}}));
 }
 
 TEST_P(ConvertProject, HistoryMilestonesVersionsAndWikiRevisions) {
@@ -327,7 +337,7 @@ TEST_P(ConvertProject, HistoryMilestonesVersionsAndWikiRevisions) {
                    {"2", Time(1262600000), "ines", "summary", "Handbook: flash and occult",
                     "Handbook: \"flash\" and \"occult\" mixed up"},
                    {"3", Time(1262800000), "ines", "derivedfrom", "", "#1"},
-                   {"3", Time(1262800000), "ines", "lamp_type", "LED", "Halogen"},
+                   {"3", Time(1262800000), "ines", "lamp_type", "LED cluster", "Halogen bulb"},
                    {"3", Time(1262800000), "ines", "site", "", "South breakwater"},
                    {"3", Time(1262900000), "ines", "remarks", "", "Taken from the radio clock."},
                    {"3", Time(1263000000), "ines", "description", "The period drifts.",

@@ -139,7 +139,8 @@ TEST_P(ConvertSample, CustomFieldsEnumerationsAndComponents) {
 
   EXPECT_EQ(ReadFile(sample.SideFile("Trac.ini.custom")),
             "[ticket-custom]\r\n"
-            "platform = text\r\nplatform.label = Platform\r\nplatform.order = 1\r\n"
+            "platform = select\r\nplatform.label = Platform\r\nplatform.order = 1\r\n"
+            "platform.options = |Linux|Windows|macOS|All Platforms\r\n"
             "found_in_build = text\r\nfound_in_build.label = Found In Build\r\n"
             "found_in_build.order = 2\r\n"
             "customer_ref = text\r\ncustomer_ref.label = Customer Ref\r\n"
@@ -168,24 +169,27 @@ TEST_P(ConvertSample, CustomFieldsEnumerationsAndComponents) {
                    {"priority", "High", "2"},
                    {"priority", "Low", "3"},
                    {"priority", "Trivial", "4"},
+                   {"priority", "Negligible", "5"},
                    {"severity", "Easy", "1"},
                    {"severity", "Average", "2"},
-                   {"severity", "Hard", "3"}}));
+                   {"severity", "Hard", "3"},
+                   {"severity", "Very Hard", "4"},
+                   {"severity", "Hardest", "5"}}));
   EXPECT_EQ(sample.Target("SELECT name, value FROM enum WHERE type = 'ticket_type' ORDER BY "
                           "CAST(value AS INTEGER);"),
-            (TRows{{"code", "1"},
-                   {"doc", "2"},
-                   {"todo", "3"},
-                   {"new", "4"},
-                   {"event", "5"},
-                   {"task", "6"}}));
+            (TRows{{"Code Defect", "1"},
+                   {"Documentation", "2"},
+                   {"Action Item", "3"},
+                   {"Enhancement", "4"},
+                   {"Incident", "5"},
+                   {"Task", "6"}}));
   EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM enum WHERE type = 'status';"), "8");
   EXPECT_EQ(sample.Target("SELECT name, owner, description FROM component ORDER BY name;"),
-            (TRows{{"Unknown", "", "Unknown"},
-                   {"build", "", "Build System"},
-                   {"core", "", "Core Engine"},
-                   {"docs", "", "Documentation"},
-                   {"ui", "", "User Interface"}}));
+            (TRows{{"Build System", "", ""},
+                   {"Core Engine", "", ""},
+                   {"Documentation", "", ""},
+                   {"Unknown", "", "Unknown"},
+                   {"User Interface", "", ""}}));
 
   // Every ticket names a priority and a severity that the enumerations hold.
   EXPECT_EQ(sample.TargetValue("SELECT count(*) FROM ticket WHERE priority NOT IN "
@@ -316,12 +320,25 @@ TEST_P(ConvertSample, EveryConvertedRowFollowsFromItsSourceRow) {
   // The names that the fixed tables give a source priority or severity.
   const auto severityName = [](const std::string& value) {
     return "CASE WHEN CAST(" + value + " AS INTEGER) <= 1 THEN 'Easy' WHEN CAST(" + value +
-           " AS INTEGER) = 2 THEN 'Average' ELSE 'Hard' END";
+           " AS INTEGER) = 2 THEN 'Average' WHEN CAST(" + value +
+           " AS INTEGER) = 3 THEN 'Hard' WHEN CAST(" + value +
+           " AS INTEGER) = 4 THEN 'Very Hard' ELSE 'Hardest' END";
   };
   const auto priorityName = [](const std::string& value) {
     return "CASE WHEN CAST(" + value + " AS INTEGER) <= 1 THEN 'Critical' WHEN CAST(" + value +
            " AS INTEGER) = 2 THEN 'High' WHEN CAST(" + value +
-           " AS INTEGER) = 3 THEN 'Low' ELSE 'Trivial' END";
+           " AS INTEGER) = 3 THEN 'Low' WHEN CAST(" + value +
+           " AS INTEGER) = 4 THEN 'Trivial' ELSE 'Negligible' END";
+  };
+  // The name of a type, subsystem or choice: its label where no other entry
+  // of its kind has the same (the sample's labels are plain words), else the
+  // key.
+  const auto labelName = [](const std::string& kind, const std::string& value) {
+    return "ifnull((SELECT trim(e.value) FROM enums AS e WHERE e.type = '" + kind +
+           "' AND e.name = " + value +
+           " AND trim(e.value) <> '' AND (SELECT count(*) FROM enums AS o WHERE o.type = e.type "
+           "AND trim(o.value) = trim(e.value)) = 1 LIMIT 1), ifnull(" +
+           value + ", ''))";
   };
   // A parent ticket as Trac's link to it.
   const auto parentLink = [](const std::string& value) {
@@ -331,23 +348,27 @@ TEST_P(ConvertSample, EveryConvertedRowFollowsFromItsSourceRow) {
   const auto shownValue = [&](const std::string& value) {
     return "CASE fieldid WHEN 'priority' THEN " + severityName(value) + " WHEN 'severity' THEN " +
            priorityName(value) + " WHEN 'version' THEN " + versionRow(value) +
-           " WHEN 'derivedfrom' THEN " + parentLink(value) + " ELSE ifnull(" + value + ", '') END";
+           " WHEN 'derivedfrom' THEN " + parentLink(value) + " WHEN 'type' THEN " +
+           labelName("type", value) + " WHEN 'subsystem' THEN " + labelName("subsys", value) +
+           " WHEN 'extra1' THEN " + labelName("extra1", value) + " ELSE ifnull(" + value +
+           ", '') END";
   };
-  EXPECT_EQ(
-      inTarget("SELECT id, type, time, changetime, component, severity, priority, owner, "
-               "reporter, cc, version, milestone, status, resolution, summary, description, "
-               "keywords FROM ticket;"),
-      fromSource(
-          "SELECT tn, ifnull(type, ''), origtime * " + scale + ", changetime * " + scale +
-          ", ifnull(subsystem, ''), " + severityName("priority") + ", " + priorityName("severity") +
-          ", ifnull(assignedto, ''), ifnull(owner, ''), ifnull(contact, ''), "
-          "CASE WHEN trim(ifnull(version, ''), " +
-          blanks + ") = '' THEN '' ELSE " + versionRow("ticket.version") +
-          " END, '', ifnull(status, ''), CASE status WHEN 'closed' THEN 'fixed' ELSE '' END, "
-          "ifnull(title, ''), ifnull(description, ''), '' FROM ticket;"));
+  EXPECT_EQ(inTarget("SELECT id, type, time, changetime, component, severity, priority, owner, "
+                     "reporter, cc, version, milestone, status, resolution, summary, description, "
+                     "keywords FROM ticket;"),
+            fromSource(
+                "SELECT tn, " + labelName("type", "ticket.type") + ", origtime * " + scale +
+                ", changetime * " + scale + ", " + labelName("subsys", "ticket.subsystem") + ", " +
+                severityName("priority") + ", " + priorityName("severity") +
+                ", ifnull(assignedto, ''), ifnull(owner, ''), ifnull(contact, ''), "
+                "CASE WHEN trim(ifnull(version, ''), " +
+                blanks + ") = '' THEN '' ELSE " + versionRow("ticket.version") +
+                " END, '', ifnull(status, ''), CASE status WHEN 'closed' THEN 'fixed' ELSE '' END, "
+                "ifnull(title, ''), ifnull(description, ''), '' FROM ticket;"));
 
   EXPECT_EQ(inTarget("SELECT ticket, name, value FROM ticket_custom;"),
-            fromSource("SELECT tn, 'platform', ifnull(extra1, '') FROM ticket UNION ALL "
+            fromSource("SELECT tn, 'platform', " + labelName("extra1", "ticket.extra1") +
+                       " FROM ticket UNION ALL "
                        "SELECT tn, 'found_in_build', ifnull(extra2, '') FROM ticket UNION ALL "
                        "SELECT tn, 'customer_ref', ifnull(extra3, '') FROM ticket UNION ALL "
                        "SELECT tn, 'remarks', ifnull(remarks, '') FROM ticket UNION ALL "

@@ -191,12 +191,14 @@ TEST_P(ConvertTracReady, CommandsDeclareFieldsAndDefaultsThatExist) {
   const TReplay replay = Replay({example.Commands()});
 
   EXPECT_EQ(replay.options, (std::map<std::string, std::string>{
-                                {"ticket default_type", "code"},
+                                {"ticket default_type", "A fault in the code"},
                                 {"ticket default_priority", "High"},
                                 {"ticket default_severity", "Average"},
-                                // web and manual have three tickets each; manual comes first.
-                                {"ticket default_component", "manual"},
-                                {"ticket-custom board_revision", "text"},
+                                // web and manual have three tickets each; manual's
+                                // name comes first.
+                                {"ticket default_component", "Installation manual"},
+                                {"ticket-custom board_revision", "select"},
+                                {"ticket-custom board_revision.options", "|Rev. A|Rev. B|Rev. C"},
                                 {"ticket-custom board_revision.label", "Board Revision"},
                                 {"ticket-custom board_revision.order", "1"},
                                 {"ticket-custom customer", "text"},

@@ -252,6 +252,28 @@ def check_text_history(env):
                       ticket[field] == last[field], repr((ticket[field], last[field])))
 
 
+def check_lists(env, source):
+    """Trac lists types and components by CVSTrac's labels, and a custom
+    field with choices of its own offers them."""
+    from trac.ticket.api import TicketSystem
+    from trac.ticket.model import Component, Type
+
+    def labels(kind):
+        rows = sqlite3.connect(source).execute(
+            "SELECT value FROM enums WHERE type = ? ORDER BY idx", (kind,)).fetchall()
+        return [re.sub(r"[\x00-\x1f\x7f]", " ", value).strip() for (value,) in rows]
+
+    types = [item.name for item in Type.select(env)]
+    check("the type list shows CVSTrac's labels", types == labels("type"), str(types))
+    components = sorted(item.name for item in Component.select(env))
+    check("the component list shows CVSTrac's labels", components == sorted(labels("subsys")),
+          str(components))
+    fields = {field["name"]: field for field in TicketSystem(env).custom_fields}
+    board = fields.get("board_revision", {})
+    check("board_revision offers CVSTrac's choices",
+          board.get("type") == "select" and board.get("options") == labels("extra1"), str(board))
+
+
 def check_defaults(env):
     from trac.ticket.model import Component, Priority, Severity, Type
 
@@ -310,6 +332,7 @@ def main():
         check("the environment needs no upgrade", not env.needs_upgrade())
         check_attachments(env, source)
         check_defaults(env)
+        check_lists(env, source)
         check_owner_actions(env)
         check_text_history(env)
         check_http(env, port)

@@ -3,10 +3,11 @@
 // 0.11; then the result is checked through Trac's API (attachments with
 // their bytes, author, time and description; a developer closing, reopening
 // and reassigning an "active" ticket; every open ticket offering an owner
-// change; descriptions and remarks that end their histories; the new-ticket
-// defaults) and over HTTP
-// with tracd on 127.0.0.1 and a digest login (every page and ticket renders,
-// every attachment downloads byte for byte). The checks are in
+// change; descriptions and remarks that end their histories; types,
+// components and a field's choices listed by CVSTrac's labels; the
+// new-ticket defaults) and over HTTP with tracd on 127.0.0.1 and a digest
+// login (every page and ticket renders, every attachment downloads byte for
+// byte). The checks are in
 // trac_guide_acceptance.py, which prints one line per check.
 
 #include <gtest/gtest.h>

@@ -20,10 +20,10 @@ namespace {
 using TStageFunction = void (*)(TConversionContext&, TRunSummary&);
 
 void Tickets(TConversionContext& context, TRunSummary& notes) {
-  ConvertTickets(context, Slots({{1, "due", "due"}}), notes);
+  ConvertTickets(context, Slots({{1, "due", "due"}}), {}, notes);
 }
 void Changes(TConversionContext& context, TRunSummary& notes) {
-  ConvertTicketChanges(context, Slots({{1, "due", "due"}}), {}, notes);
+  ConvertTicketChanges(context, Slots({{1, "due", "due"}}), {}, {}, notes);
 }
 void Users(TConversionContext& context, TRunSummary&) { ConvertUsers(context); }
 void Enums(TConversionContext& context, TRunSummary&) { ConvertEnums(context); }
@@ -122,7 +122,7 @@ const TStoppedStage kStoppedStages[] = {
      "",
      "SELECT type, name FROM enum WHERE value > 0 UNION ALL SELECT 'component', name FROM "
      "component;",
-     TRows{{"ticket_type", "code"}, {"status", "new"}, {"component", "core"}}},
+     TRows{{"ticket_type", "code"}, {"status", "new"}, {"component", "Core"}}},
     {"MilestoneDateNoWholeNumber", Milestones, R"sql(
       INSERT INTO chng VALUES (1, 100, '', 1, 'ann', '', 'one');
       INSERT INTO chng VALUES (2, 200, '', 2, 'ann', '', 'two');

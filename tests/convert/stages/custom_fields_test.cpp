@@ -167,3 +167,35 @@ TEST(WriteCustomFieldDeclarations, FileThatCannotBeWrittenStopsTheRun) {
       FailureOf<EInOutError>([&] { WriteCustomFieldDeclarations(db.context(), fields); });
   EXPECT_TRUE(Contains(failure, "Trac.ini.custom")) << failure;
 }
+
+// A field whose column has choices of its own becomes a select field: no
+// choice first, then the choices in CVSTrac's order (by idx), each named by
+// its label where that can be an option, then the other values tickets
+// hold. Choices of a column without a field are ignored.
+TEST(WriteCustomFieldDeclarations, ChoicesMakeASelectField) {
+  TStageDatabases db(TTracTarget::Old, R"sql(
+    INSERT INTO config VALUES ('extra1_name', 'Platform');
+    INSERT INTO config VALUES ('extra2_name', 'Build');
+    INSERT INTO enums VALUES ('extra1', 2, 'windows', 'Windows', '');
+    INSERT INTO enums VALUES ('extra1', 1, 'linux', 'Linux', '');
+    INSERT INTO enums VALUES ('extra1', 10, 'any', 'All|Platforms', '');
+    INSERT INTO enums VALUES ('extra1', 3, 'mac', 'macOS', '');
+    INSERT INTO enums VALUES ('extra3', 1, 'x', 'X', '');
+    INSERT INTO ticket (tn, extra1, extra2) VALUES (1, 'linux', 'b1');
+    INSERT INTO ticket (tn, extra1, extra2) VALUES (2, 'bsd', 'b2');
+    INSERT INTO ticket (tn, extra1, extra2) VALUES (3, '', NULL);
+    INSERT INTO ticket (tn, extra1, extra2) VALUES (4, 'Linux', NULL);
+  )sql");
+
+  const TCustomFields fields = ReadCustomFieldLabels(db.context(), db.notes);
+  WriteCustomFieldDeclarations(db.context(), fields);
+
+  EXPECT_TRUE(Contains(ReadFile(db.File("Trac.ini.custom")),
+                       "platform = select\r\n"
+                       "platform.label = Platform\r\n"
+                       "platform.order = 1\r\n"
+                       "platform.options = |Linux|Windows|macOS|any|bsd\r\n"
+                       "build = text\r\n"));
+  ASSERT_NE(fields.ForColumn("extra1"), nullptr);
+  EXPECT_EQ(fields.ForColumn("extra1")->choices.NameOf("mac"), "macOS");
+}

@@ -10,7 +10,7 @@ const char* const kComponentRows = "SELECT name, owner, description FROM compone
 
 }  // namespace
 
-TEST(WriteFixedEnums, SevenRowsWithTheirPositionsAsText) {
+TEST(WriteFixedEnums, FiveLevelsEachWithTheirPositionsAsText) {
   TStageDatabases db(TTracTarget::Old, "");
 
   WriteFixedEnums(db.context());
@@ -19,9 +19,12 @@ TEST(WriteFixedEnums, SevenRowsWithTheirPositionsAsText) {
                                          {"priority", "High", "2", "text"},
                                          {"priority", "Low", "3", "text"},
                                          {"priority", "Trivial", "4", "text"},
+                                         {"priority", "Negligible", "5", "text"},
                                          {"severity", "Easy", "1", "text"},
                                          {"severity", "Average", "2", "text"},
-                                         {"severity", "Hard", "3", "text"}}));
+                                         {"severity", "Hard", "3", "text"},
+                                         {"severity", "Very Hard", "4", "text"},
+                                         {"severity", "Hardest", "5", "text"}}));
 }
 
 // The priorities are stored all together or not at all.
@@ -38,9 +41,11 @@ TEST(WriteFixedEnums, RefusedRowTakesItsGroupWithIt) {
 }
 
 // Types and statuses become enum rows, subsystems components; any other
-// type, one of these in another case included, is only logged. Values are
-// copied as read, the description loses its control characters, and legacy
-// bytes arrive in UTF-8.
+// type, one of these in another case included, is only logged. Types and
+// subsystems are named by their labels on one line, statuses keep their
+// keys; order numbers are copied as read, a component named by its key keeps
+// CVSTrac's words without control characters as its description, and
+// legacy bytes arrive in UTF-8.
 TEST(ConvertEnums, TypesStatusesAndSubsystems) {
   TStageDatabases db(TTracTarget::Old, R"sql(
     INSERT INTO enums VALUES ('type', 1, 'code', 'Code Defect', '#f2dcdc');
@@ -55,14 +60,13 @@ TEST(ConvertEnums, TypesStatusesAndSubsystems) {
     INSERT INTO enums VALUES (NULL, 1, 'none', 'None', NULL);
   )sql");
 
-  const TStatusList statuses = ConvertEnums(db.context());
+  const TStatusList statuses = ConvertEnums(db.context()).statuses;
 
-  EXPECT_EQ(db.Target(kEnumRows), (TRows{{"ticket_type", "code", "1", "text"},
-                                         {"ticket_type", "task", "10", "text"},
+  EXPECT_EQ(db.Target(kEnumRows), (TRows{{"ticket_type", "Code Defect", "1", "text"},
+                                         {"ticket_type", "Task", "10", "text"},
                                          {"status", "new", "", "text"}}));
-  EXPECT_EQ(
-      db.Target(kComponentRows),
-      (TRows{{"core", "", "CoreEngine"}, {"ui", "", ""}, {"caf\xC3\xA9", "", "Men\xC3\xBC\x7F"}}));
+  EXPECT_EQ(db.Target(kComponentRows),
+            (TRows{{"Core  Engine", "", ""}, {"ui", "", ""}, {"Men\xC3\xBC", "", ""}}));
   EXPECT_EQ(
       db.log.lines,
       (TLines{"Enums: 10", "type 1 code Code Defect #f2dcdc", "type 10 task Task ",
@@ -75,8 +79,8 @@ TEST(ConvertEnums, TypesStatusesAndSubsystems) {
   EXPECT_EQ(statuses.items()[0].description, "New");
 }
 
-// The colour is needed only for the log line, after the row's insert.
-TEST(ConvertEnums, MissingColourStopsAfterTheFirstRowIsWritten) {
+// Every column is looked up before the first row is written.
+TEST(ConvertEnums, MissingColourStopsBeforeAnyRowIsWritten) {
   TStageDatabases db(TTracTarget::Old, R"sql(
     DROP TABLE enums;
     CREATE TABLE enums(type text, idx int, name text, value text);
@@ -87,14 +91,42 @@ TEST(ConvertEnums, MissingColourStopsAfterTheFirstRowIsWritten) {
   EXPECT_EQ(FailureOf<ESQLiteException>([&] { ConvertEnums(db.context()); }),
             "Field not found in dataset: color");
   EXPECT_EQ(db.log.lines, TLines{"Enums: 2"});
-  EXPECT_EQ(db.Target(kComponentRows), (TRows{{"core", "", "Core"}}));
+  EXPECT_TRUE(db.Target(kComponentRows).empty());
+}
+
+// A label names its entry only where no other entry of the same kind has
+// it as label or name: a label two share, an empty one, or one that is the
+// key of an entry named by its key leaves the entry its key. Another kind
+// may have the same label.
+TEST(ConvertEnums, LabelsNameOnlyWhereTheyAreUniqueInTheirKind) {
+  TStageDatabases db(TTracTarget::Old, R"sql(
+    INSERT INTO enums VALUES ('type', 1, 'code', 'Code Defect', '');
+    INSERT INTO enums VALUES ('type', 2, 'bug', 'Code Defect', '');
+    INSERT INTO enums VALUES ('type', 3, 'new', 'Enhancement', '');
+    INSERT INTO enums VALUES ('type', 4, 'doc', '  ', '');
+    INSERT INTO enums VALUES ('type', 5, 'todo', 'doc', '');
+    INSERT INTO enums VALUES ('type', 6, 'event', '  Incident' || char(10), '');
+    INSERT INTO enums VALUES ('subsys', 1, 'docs', 'Enhancement', '');
+    INSERT INTO enums VALUES ('status', 1, 'new', 'Enhancement', '');
+  )sql");
+
+  const TEnumNames names = ConvertEnums(db.context());
+
+  EXPECT_EQ(db.Target("SELECT name FROM enum WHERE type = 'ticket_type' ORDER BY rowid;"),
+            (TRows{{"code"}, {"bug"}, {"Enhancement"}, {"doc"}, {"todo"}, {"Incident"}}));
+  EXPECT_EQ(db.Target("SELECT name FROM component;"), (TRows{{"Enhancement"}}));
+  EXPECT_EQ(db.Target("SELECT name FROM enum WHERE type = 'status';"), (TRows{{"new"}}));
+  EXPECT_EQ(names.types.NameOf("new"), "Enhancement");
+  EXPECT_EQ(names.types.NameOf("event"), "Incident");
+  EXPECT_EQ(names.types.NameOf("unknown"), "unknown");
+  EXPECT_EQ(names.components.NameOf("docs"), "Enhancement");
 }
 
 // Rows are not de-duplicated: the target refuses the second component.
 TEST(ConvertEnums, RepeatedSubsystemStopsTheRun) {
   TStageDatabases db(TTracTarget::Old, R"sql(
     INSERT INTO enums VALUES ('subsys', 1, 'core', 'Core', '');
-    INSERT INTO enums VALUES ('subsys', 2, 'core', 'Again', '');
+    INSERT INTO enums VALUES ('subsys', 2, 'core', 'Core', '');
   )sql");
 
   const std::string failure = FailureOf<ESQLiteException>([&] { ConvertEnums(db.context()); });

@@ -25,8 +25,14 @@ TStageDatabases::TStageDatabases(TTracTarget target, const std::string& sourceSq
 TCustomFields Slots(std::initializer_list<TSlot> slots) {
   std::vector<TCustomFieldSlot> fields;
   for (const TSlot& slot : slots) {
-    fields.push_back(
-        {kCustomFieldColumns[slot.number - 1], slot.label, slot.name, slot.name != slot.label});
+    fields.push_back({kCustomFieldColumns[slot.number - 1],
+                      slot.label,
+                      slot.name,
+                      slot.name != slot.label,
+                      "text",
+                      false,
+                      {},
+                      {}});
   }
   return TCustomFields(std::move(fields));
 }

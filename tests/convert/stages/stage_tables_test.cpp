@@ -18,10 +18,10 @@ const TStage kEnums = [](TStageDatabases& db) { ConvertEnums(db.context()); };
 const TStage kMilestones = [](TStageDatabases& db) { ConvertMilestones(db.context(), db.notes); };
 const TStage kTickets = [](TStageDatabases& db) {
   // Without tickets there is no earliest time to hand on.
-  EXPECT_EQ(ConvertTickets(db.context(), {}, db.notes).EarliestTicketTime, "");
+  EXPECT_EQ(ConvertTickets(db.context(), {}, {}, db.notes).EarliestTicketTime, "");
 };
 const TStage kChanges = [](TStageDatabases& db) {
-  ConvertTicketChanges(db.context(), {}, {}, db.notes);
+  ConvertTicketChanges(db.context(), {}, {}, {}, db.notes);
 };
 const TStage kWiki = [](TStageDatabases& db) { ConvertWiki(db.context(), ""); };
 

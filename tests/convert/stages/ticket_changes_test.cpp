@@ -22,7 +22,7 @@ std::string Change(int tn, const std::string& chngtime, const std::string& field
 // The stage with the inputs a run without custom fields and versions hands it.
 void ConvertChanges(TStageDatabases& db, const TCustomFields& fields = {},
                     const TVersionRows& versionRows = {}) {
-  ConvertTicketChanges(db.context(), fields, versionRows, db.notes);
+  ConvertTicketChanges(db.context(), fields, {}, versionRows, db.notes);
 }
 
 }  // namespace
@@ -227,7 +227,26 @@ TEST(ConvertTicketChanges, ValuesSpeltAsTheTicketRowsSpellThem) {
 
   EXPECT_EQ(db.Target("SELECT field, oldvalue, newvalue FROM ticket_change ORDER BY time;"),
             (TRows{{"severity", "Hard", "Easy"},
-                   {"priority", "Trivial", "Critical"},
+                   {"priority", "Negligible", "Critical"},
                    {"version", "V2.0", "v1.0"},
                    {"version", "", "3.0"}}));
+}
+
+// Changes of type and subsystem name the values as Trac's lists do.
+TEST(ConvertTicketChanges, TypesAndComponentsUnderTheirListsNames) {
+  TStageDatabases db(TTracTarget::Old,
+                     "INSERT INTO enums VALUES ('type', 1, 'new', 'Enhancement', '');"
+                     "INSERT INTO enums VALUES ('type', 2, 'code', 'Code Defect', '');"
+                     "INSERT INTO enums VALUES ('subsys', 1, 'core', 'Core Engine', '');" +
+                         Change(1, "100", "'type'", "new", "code") +
+                         Change(1, "101", "'subsystem'", "", "core") +
+                         Change(1, "102", "'type'", "code", "gone"));
+  const TEnumNames enums = ConvertEnums(db.context());
+
+  ConvertTicketChanges(db.context(), {}, enums, {}, db.notes);
+
+  EXPECT_EQ(db.Target("SELECT field, oldvalue, newvalue FROM ticket_change ORDER BY time;"),
+            (TRows{{"type", "Enhancement", "Code Defect"},
+                   {"component", "", "Core Engine"},
+                   {"type", "Code Defect", "gone"}}));
 }

@@ -20,7 +20,7 @@ TEST(ConvertTickets, CopiesEveryColumnUnderTracsNames) {
       'It breaks.', 'Fixed soon.');
   )sql");
 
-  const TConvertedTickets tickets = ConvertTickets(db.context(), {}, db.notes);
+  const TConvertedTickets tickets = ConvertTickets(db.context(), {}, {}, db.notes);
 
   // The source's priority names the target's severity and the other way round.
   EXPECT_EQ(db.Target("SELECT * FROM ticket;"),
@@ -34,8 +34,8 @@ TEST(ConvertTickets, CopiesEveryColumnUnderTracsNames) {
   EXPECT_EQ(tickets.statuses.items()[0].name, "new");
 }
 
-// CVSTrac stores priority and severity 1 to 5; the fixed tables have three
-// and four names. Outside them the nearest end is taken; unreadable text is 1.
+// CVSTrac stores priority and severity 1 to 5, and each level has a name of
+// its own. Outside them the nearest end is taken; unreadable text is 1.
 TEST(ConvertTickets, PriorityAndSeverityNumbersPickClampedNames) {
   struct TCase {
     const char* priority;  // source priority -> target severity
@@ -44,22 +44,15 @@ TEST(ConvertTickets, PriorityAndSeverityNumbersPickClampedNames) {
     const char* targetPriority;
   };
   const TCase cases[] = {
-      {"'1'", "1", "Easy", "Critical"},
-      {"'2'", "2", "Average", "High"},
-      {"'3'", "3", "Hard", "Low"},
-      {"'4'", "4", "Hard", "Trivial"},
-      {"'5'", "5", "Hard", "Trivial"},
-      {"'0'", "0", "Easy", "Critical"},
-      {"'-1'", "-1", "Easy", "Critical"},
-      {"'x'", "'x'", "Easy", "Critical"},
-      {"''", "''", "Easy", "Critical"},
-      {"NULL", "NULL", "Easy", "Critical"},
-      {"' 3'", "' 3'", "Hard", "Low"},
-      {"'$2'", "'$2'", "Average", "High"},
-      {"'-0x1'", "'-0x1'", "Easy", "Critical"},
-      {"'0X3'", "'x4'", "Hard", "Trivial"},
-      {"'3 '", "'2a'", "Easy", "Critical"},
-      {"'4294967298'", "4294967298", "Easy", "Critical"},
+      {"'1'", "1", "Easy", "Critical"},      {"'2'", "2", "Average", "High"},
+      {"'3'", "3", "Hard", "Low"},           {"'4'", "4", "Very Hard", "Trivial"},
+      {"'5'", "5", "Hardest", "Negligible"}, {"'6'", "6", "Hardest", "Negligible"},
+      {"'0'", "0", "Easy", "Critical"},      {"'-1'", "-1", "Easy", "Critical"},
+      {"'x'", "'x'", "Easy", "Critical"},    {"''", "''", "Easy", "Critical"},
+      {"NULL", "NULL", "Easy", "Critical"},  {"' 3'", "' 3'", "Hard", "Low"},
+      {"'$2'", "'$2'", "Average", "High"},   {"'-0x1'", "'-0x1'", "Easy", "Critical"},
+      {"'0X3'", "'x4'", "Hard", "Trivial"},  {"'x4'", "'0X3'", "Very Hard", "Low"},
+      {"'3 '", "'2a'", "Easy", "Critical"},  {"'4294967298'", "4294967298", "Easy", "Critical"},
   };
   std::string sql;
   int tn = 1;
@@ -68,7 +61,7 @@ TEST(ConvertTickets, PriorityAndSeverityNumbersPickClampedNames) {
   }
   TStageDatabases db(TTracTarget::Old, sql);
 
-  ConvertTickets(db.context(), {}, db.notes);
+  ConvertTickets(db.context(), {}, {}, db.notes);
 
   const TRows rows = db.Target("SELECT severity, priority FROM ticket ORDER BY id;");
   ASSERT_EQ(rows.size(), std::size(cases));
@@ -105,7 +98,7 @@ TEST(ConvertTickets, ResolutionRemarksAndParent) {
   }
   TStageDatabases db(TTracTarget::Old, sql);
 
-  ConvertTickets(db.context(), TCustomFields::FromLabels({}), db.notes);
+  ConvertTickets(db.context(), TCustomFields::FromLabels({}), {}, db.notes);
 
   const TRows rows = db.Target(
       "SELECT resolution, description, r.value, p.value FROM ticket "
@@ -143,7 +136,7 @@ TEST(ConvertTickets, OneVersionRowPerNameAndTicketsSpellItAsTheRow) {
   for (const char* version : versions) sql += Ticket(tn++, "version", version);
   TStageDatabases db(TTracTarget::Old, sql);
 
-  const TConvertedTickets tickets = ConvertTickets(db.context(), {}, db.notes);
+  const TConvertedTickets tickets = ConvertTickets(db.context(), {}, {}, db.notes);
 
   EXPECT_EQ(db.Target("SELECT name, time, description FROM version ORDER BY rowid;"),
             (TRows{{"1.0", "0", ""},
@@ -179,7 +172,7 @@ TEST(ConvertTickets, CustomValuesUnderTheSlotsFieldNames) {
                      "VALUES (2, 1000, 2000, '2024-01-01');");
   // Slot 3's label is one Trac would not take as a name.
   ConvertTickets(db.context(), Slots({{1, "Due_Date", "due_date"}, {3, "Found-In", "found_in"}}),
-                 db.notes);
+                 {}, db.notes);
 
   EXPECT_EQ(db.Target("SELECT ticket, name, value FROM ticket_custom ORDER BY ticket, name;"),
             (TRows{{"1", "due_date", ""},
@@ -194,7 +187,7 @@ TEST(ConvertTickets, EarliestTicketTimeIsTheSmallestText) {
                      "INSERT INTO ticket (tn, origtime, changetime) VALUES (2, 10, 10);"
                      "INSERT INTO ticket (tn, origtime, changetime) VALUES (3, 11, 11);");
 
-  const TConvertedTickets tickets = ConvertTickets(db.context(), {}, db.notes);
+  const TConvertedTickets tickets = ConvertTickets(db.context(), {}, {}, db.notes);
 
   // "10" sorts before "9".
   EXPECT_EQ(tickets.EarliestTicketTime, "10");
@@ -212,7 +205,7 @@ TEST(ConvertTickets, DuplicateNumberRollsBackOnlyThatTicket) {
     INSERT INTO ticket (tn, origtime, changetime, version, extra1) VALUES (1, 1001, 2001, '2.0', 'b');
   )sql");
 
-  EXPECT_THROW(ConvertTickets(db.context(), Slots({{1, "Platform", "platform"}}), db.notes),
+  EXPECT_THROW(ConvertTickets(db.context(), Slots({{1, "Platform", "platform"}}), {}, db.notes),
                ESQLiteException);
   db.Close();
 
@@ -228,7 +221,7 @@ TEST(ConvertTickets, FailingCustomValueTakesItsTicketRowWithIt) {
   // Two slots, one name: ticket_custom refuses.
   const TCustomFields fields = Slots({{1, "Platform", "platform"}, {2, "PLATFORM", "platform"}});
 
-  EXPECT_THROW(ConvertTickets(db.context(), fields, db.notes), ESQLiteException);
+  EXPECT_THROW(ConvertTickets(db.context(), fields, {}, db.notes), ESQLiteException);
   db.Close();
 
   EXPECT_TRUE(db.Target("SELECT * FROM ticket;").empty());
@@ -240,11 +233,50 @@ TEST(ConvertTickets, TimesInMicrosecondsOnNewTrac) {
                      "INSERT INTO ticket (tn, origtime, changetime, version) "
                      "VALUES (1, 1700000000, 1700000500, '1.0');");
 
-  const TConvertedTickets tickets = ConvertTickets(db.context(), {}, db.notes);
+  const TConvertedTickets tickets = ConvertTickets(db.context(), {}, {}, db.notes);
 
   EXPECT_EQ(db.Target("SELECT time, changetime FROM ticket;"),
             (TRows{{"1700000000000000", "1700000500000000"}}));
   EXPECT_EQ(db.Target("SELECT time FROM version;"), (TRows{{"0"}}));
   // The earliest time stays the source's text; the wiki stage scales it.
   EXPECT_EQ(tickets.EarliestTicketTime, "1700000000");
+}
+
+// Tickets name their type and component as Trac's lists do; a key no list
+// has stays as it is. The log line shows the ticket as CVSTrac holds it.
+TEST(ConvertTickets, TypesAndComponentsUnderTheirListsNames) {
+  TStageDatabases db(TTracTarget::Old,
+                     "INSERT INTO enums VALUES ('type', 1, 'new', 'Enhancement', '');"
+                     "INSERT INTO enums VALUES ('subsys', 1, 'core', 'Core Engine', '');" +
+                         Ticket(1, "type, subsystem", "'new', 'core'") +
+                         Ticket(2, "type, subsystem", "'zzz', 'gone'"));
+  const TEnumNames enums = ConvertEnums(db.context());
+  db.log.lines.clear();
+
+  ConvertTickets(db.context(), {}, enums, db.notes);
+
+  EXPECT_EQ(db.Target("SELECT type, component FROM ticket ORDER BY id;"),
+            (TRows{{"Enhancement", "Core Engine"}, {"zzz", "gone"}}));
+  EXPECT_EQ(db.log.lines[1], "1 new   ");
+}
+
+// The values of a select field, and their changes, are named as its
+// choices are; other values stay as they are.
+TEST(ConvertTickets, SelectFieldValuesNamedAsTheirChoices) {
+  TStageDatabases db(TTracTarget::Old,
+                     "INSERT INTO config VALUES ('extra1_name', 'Platform');"
+                     "INSERT INTO enums VALUES ('extra1', 1, 'linux', 'Linux', '');"
+                     "INSERT INTO enums VALUES ('extra1', 2, 'mac', 'macOS', '');" +
+                         Ticket(1, "extra1", "'mac'") + Ticket(2, "extra1", "'bsd'") +
+                         "INSERT INTO tktchng VALUES (1, 'ann', 100, 'extra1', 'linux', 'mac');");
+  const TCustomFields fields = ReadCustomFieldLabels(db.context(), db.notes);
+
+  ConvertTickets(db.context(), fields, {}, db.notes);
+  ConvertTicketChanges(db.context(), fields, {}, {}, db.notes);
+
+  EXPECT_EQ(db.Target("SELECT ticket, value FROM ticket_custom WHERE name = 'platform' "
+                      "ORDER BY ticket;"),
+            (TRows{{"1", "macOS"}, {"2", "bsd"}}));
+  EXPECT_EQ(db.Target("SELECT field, oldvalue, newvalue FROM ticket_change;"),
+            (TRows{{"platform", "Linux", "macOS"}}));
 }

@@ -105,3 +105,46 @@ TEST(TracAdminCommands, DefaultsOfAnEmptyProject) {
     EXPECT_TRUE(Has(lines, line)) << line;
   }
 }
+
+// CVSTrac's configured defaults win where they name one of its five levels
+// or a status of the workflow; otherwise the most used value, and "new".
+TEST(TracAdminCommands, ConfiguredDefaultsWhereTheyNameALevelOrStatus) {
+  struct TCase {
+    const char* priority;
+    const char* severity;
+    const char* initialState;
+    const char* defaultSeverity;  // from CVSTrac's priority
+    const char* defaultPriority;  // from CVSTrac's severity
+    const char* created;
+  };
+  const TCase cases[] = {
+      {"4", "5", "active", "Very Hard", "Negligible", "active"},
+      {" 1", "$2", "new", "Easy", "High", "new"},
+      {"9", "0", "gone", "Average", "Low", "new"},
+      {"", "x", "", "Average", "Low", "new"},
+  };
+  for (const TCase& c : cases) {
+    TStageDatabases db(TTracTarget::New,
+                       std::string("INSERT INTO config VALUES ('dflt_priority', '") + c.priority +
+                           "');INSERT INTO config VALUES ('dflt_severity', '" + c.severity +
+                           "');INSERT INTO config VALUES ('initial_state', '" + c.initialState +
+                           "');",
+                       "INSERT INTO enum VALUES ('priority', 'High', '2', NULL);"
+                       "INSERT INTO enum VALUES ('priority', 'Low', '3', NULL);"
+                       "INSERT INTO enum VALUES ('severity', 'Average', '2', NULL);"
+                       "INSERT INTO ticket (id, priority, severity) VALUES (1, 'Low', 'Average');");
+    TStatusList statuses;
+    statuses.Add("new", "");
+    statuses.Add("active", "");
+
+    const std::vector<std::string> lines = CommandLines(db, statuses);
+
+    for (const std::string& line :
+         {std::string("config set ticket default_severity '") + c.defaultSeverity + "'",
+          std::string("config set ticket default_priority '") + c.defaultPriority + "'",
+          std::string("config set ticket-workflow create '<none> -> ") + c.created + "'"}) {
+      EXPECT_TRUE(Has(lines, line))
+          << line << " for " << c.priority << "/" << c.severity << "/" << c.initialState;
+    }
+  }
+}
