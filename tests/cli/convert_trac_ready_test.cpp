@@ -69,6 +69,7 @@ class TConvertedExample {
   std::string source() const { return dir_.File("devel.db"); }
   std::string target() const { return dir_.File("trac.db"); }
   std::string Commands() const { return dir_.File("trac-admin.commands"); }
+  std::string Declarations() const { return dir_.File("Trac.ini.custom"); }
   TRows Target(const std::string& sql) const { return QueryRows(target(), sql); }
   std::set<std::string> TargetColumn(const std::string& sql) const {
     std::set<std::string> values;
@@ -214,6 +215,24 @@ TEST_P(ConvertTracReady, CommandsDeclareFieldsAndDefaultsThatExist) {
                                 {"ticket-custom derivedfrom.format", "wiki"}}));
   EXPECT_EQ(example.TargetColumn("SELECT DISTINCT name FROM ticket_custom;"),
             (std::set<std::string>{"board_revision", "customer", "remarks", "derivedfrom"}));
+  // Trac.ini.custom declares exactly what the commands set in [ticket-custom].
+  std::map<std::string, std::string> declared, commanded;
+  std::istringstream ini(ReadFile(example.Declarations()));
+  std::string line;
+  std::getline(ini, line);
+  EXPECT_EQ(line, "[ticket-custom]\r");
+  while (std::getline(ini, line)) {
+    const std::size_t equals = line.find(" = ");
+    ASSERT_NE(equals, std::string::npos) << line;
+    ASSERT_TRUE(line.ends_with("\r")) << line;
+    declared["ticket-custom " + line.substr(0, equals)] =
+        line.substr(equals + 3, line.size() - equals - 4);
+  }
+  for (const auto& [key, value] : replay.options) {
+    if (key.starts_with("ticket-custom ")) commanded[key] = value;
+  }
+  EXPECT_EQ(declared, commanded);
+
   const std::map<std::string, std::string> lists = {
       {"default_type", "SELECT name FROM enum WHERE type = 'ticket_type';"},
       {"default_priority", "SELECT name FROM enum WHERE type = 'priority';"},
