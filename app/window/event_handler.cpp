@@ -4,15 +4,18 @@
 #include <QString>
 #include <exception>
 
-#include "app/display_message.h"
 #include "app/window/modal_dialogs.h"
 
-void RunEventHandler(QWidget* window, TModalDialogs& dialogs,
-                     const std::function<void()>& handler) {
+std::optional<TFailureWords> RunEventHandler(QWidget* window, TModalDialogs& dialogs,
+                                             const std::string& action, bool storedPartly,
+                                             const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& failure) {
+    TFailureWords words = DescribeFailure(failure, action, storedPartly);
     dialogs.ShowFailure(window, QCoreApplication::applicationName(),
-                        QString::fromStdString(DisplayMessage(failure.what())));
+                        QString::fromStdString(words.words), QString::fromStdString(words.details));
+    return words;
   }
+  return std::nullopt;
 }

@@ -1,110 +1,252 @@
 #include "app/window/main_form.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
-#include <array>
+#include <QVBoxLayout>
 #include <optional>
 
 #include "app/window/event_handler.h"
-#include "app/window/form_font.h"
 #include "app/window/modal_dialogs.h"
-#include "app/window/outer_geometry.h"
+#include "convert/conversion_error.h"
 #include "convert/run_conversion.h"
 #include "diagnostics/diagnostics.h"
 
 namespace {
 
-// Designed for 96 pixels per inch; the window's rectangle is its outer one.
-const QRect kWindowRect(192, 114, 591, 449);
-const QRect kMemoRect(24, 56, 537, 337);
-constexpr int kButtonTop = 16;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
+const QSize kStartSize(780, 580);
 
-QPushButton* MakeButton(QWidget* form, const char* caption, int left) {
-  auto* button = new QPushButton(QString::fromLatin1(caption), form);
-  button->setGeometry(left, kButtonTop, kButtonWidth, kButtonHeight);
+QPushButton* MakeButton(const QString& caption, const QString& tip) {
+  auto* button = new QPushButton(caption);
+  button->setToolTip(tip);
   return button;
 }
 
-QPlainTextEdit* MakeMemo(QWidget* form) {
-  auto* memo = new QPlainTextEdit(form);
-  memo->setGeometry(kMemoRect);
+QLineEdit* MakePathField(const std::string& path, const QString& tip) {
+  auto* field = new QLineEdit(QString::fromStdString(path));
+  field->setToolTip(tip);
+  field->setMinimumWidth(360);
+  return field;
+}
+
+QPlainTextEdit* MakeMemo() {
+  auto* memo = new QPlainTextEdit;
   memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  // No scroll bars, as designed; the wheel and the keys still scroll.
-  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // Tab moves on to the buttons instead of typing a tab into the log.
+  // Tab moves on to the next control instead of typing a tab into the log.
   memo->setTabChangesFocus(true);
   return memo;
 }
 
-void UseButtonFaceBackground(QWidget* form) {
-  QPalette palette = form->palette();
-  palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-  form->setPalette(palette);
-  form->setAutoFillBackground(true);
+QProgressBar* MakeProgressBar() {
+  auto* bar = new QProgressBar;
+  bar->setRange(0, 1);
+  bar->setValue(0);
+  bar->setTextVisible(true);
+  return bar;
+}
+
+// A database the command would open must be there: SQLite would create a
+// missing file, and a mistyped path must neither leave an empty database
+// behind nor clear the wrong one. `role` is "source" or "target".
+void RequireDatabaseFile(const std::string& path, const std::string& role) {
+  const std::string what = role + " database \"" + path + "\"";
+  const QFileInfo file(QString::fromStdString(path));
+  if (!file.exists()) throw EConversionError(what + " does not exist; nothing was opened");
+  if (file.isDir())
+    throw EConversionError(what + " is a folder, not a database; nothing was opened");
+}
+
+QLabel* MakeSelectableLabel(const QString& text) {
+  auto* label = new QLabel(text);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return label;
 }
 
 }  // namespace
 
 TForm1::TForm1(const TConversionSettings& settings, TModalDialogs& dialogs, QWidget* parent)
     : QWidget(parent),
-      Memo1(MakeMemo(this)),
-      Button1(MakeButton(this, "convert", 32)),
-      Button2(MakeButton(this, "test", 160)),
-      Button3(MakeButton(this, "show priorities", 264)),
-      Button4(MakeButton(this, "md5 test", 368)),
+      SourceEdit(MakePathField(settings.SourcePath,
+                               tr("The CVSTrac database to convert; it is only read"))),
+      SourceChooseButton(MakeButton(tr("Choose..."), tr("Choose the CVSTrac database"))),
+      TargetEdit(MakePathField(settings.TargetPath,
+                               tr("The database of an initialised Trac environment; the "
+                                  "conversion clears the tables it fills"))),
+      TargetChooseButton(MakeButton(tr("Choose..."), tr("Choose the Trac database"))),
+      SideFolderLabel(MakeSelectableLabel(QDir::currentPath())),
+      Button1(MakeButton(tr("Convert"),
+                         tr("Convert the CVSTrac database into the Trac database; asks for the "
+                            "initial password of the converted accounts"))),
+      Diagnostics(new QGroupBox(tr("Diagnostics"))),
+      Button2(MakeButton(tr("Trac ticket columns"),
+                         tr("Log the kinds of the first five columns of the first ticket of the "
+                            "Trac database (0 NULL, 1 integer, 2 float, 3 text, 4 blob)"))),
+      Button3(MakeButton(tr("CVSTrac priorities"),
+                         tr("Log how many distinct priorities the CVSTrac tickets have, then "
+                            "at most nine of them"))),
+      Button4(MakeButton(tr("MD5 check"),
+                         tr("Log a known MD5 digest and the one the built-in routine computes; "
+                            "equal lines mean the routine is right"))),
+      ProgressBar(MakeProgressBar()),
+      StepLabel(new QLabel(tr("Not started"))),
+      Memo1(MakeMemo()),
+      StatusLine(new QLabel(tr("Ready"))),
       settings_(settings),
       dialogs_(dialogs),
-      log_(Memo1) {
-  setWindowTitle(QStringLiteral("CVSTRAC to TRAC Conversion"));
-  UseButtonFaceBackground(this);
-  setFont(ChooseFormFont({Button1->text(), Button2->text(), Button3->text(), Button4->text()},
-                         *Button1));
-  KeepOuterGeometry(this, kWindowRect);
+      log_(Memo1, ProgressBar, StepLabel) {
+  setWindowTitle(tr("CVSTrac to Trac Conversion"));
 
-  setTabOrder(Memo1, Button1);
+  auto* databases = new QGroupBox(tr("Databases"));
+  auto* fields = new QGridLayout(databases);
+  fields->addWidget(new QLabel(tr("CVSTrac database (read):")), 0, 0);
+  fields->addWidget(SourceEdit, 0, 1);
+  fields->addWidget(SourceChooseButton, 0, 2);
+  fields->addWidget(new QLabel(tr("Trac database (written):")), 1, 0);
+  fields->addWidget(TargetEdit, 1, 1);
+  fields->addWidget(TargetChooseButton, 1, 2);
+  fields->addWidget(new QLabel(tr("Side files go to:")), 2, 0);
+  fields->addWidget(SideFolderLabel, 2, 1, 1, 2);
+  SideFolderLabel->setToolTip(
+      tr("Trac.ini.custom, trac-admin.commands, passwd and the attachment files are written "
+         "to the current folder"));
+  fields->setColumnStretch(1, 1);
+
+  auto* checks = new QHBoxLayout(Diagnostics);
+  checks->addWidget(Button2);
+  checks->addWidget(Button3);
+  checks->addWidget(Button4);
+
+  Button1->setDefault(true);
+  Button1->setMinimumHeight(Button2->sizeHint().height() * 3 / 2);
+  auto* commands = new QHBoxLayout;
+  commands->addWidget(Button1, 0, Qt::AlignBottom);
+  commands->addStretch(1);
+  commands->addWidget(Diagnostics);
+
+  auto* progress = new QHBoxLayout;
+  progress->addWidget(ProgressBar, 1);
+  progress->addWidget(StepLabel, 1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(databases);
+  layout->addLayout(commands);
+  layout->addLayout(progress);
+  layout->addWidget(Memo1, 1);
+  layout->addWidget(StatusLine);
+  resize(kStartSize);
+
+  setTabOrder(SourceEdit, SourceChooseButton);
+  setTabOrder(SourceChooseButton, TargetEdit);
+  setTabOrder(TargetEdit, TargetChooseButton);
+  setTabOrder(TargetChooseButton, Button1);
   setTabOrder(Button1, Button2);
   setTabOrder(Button2, Button3);
   setTabOrder(Button3, Button4);
-  Memo1->setFocus();
+  setTabOrder(Button4, Memo1);
+  Button1->setFocus();
 
-  connect(Button1, &QPushButton::clicked, this, [this] { RunClick(&TForm1::Button1Click); });
-  connect(Button2, &QPushButton::clicked, this, [this] { RunClick(&TForm1::Button2Click); });
-  connect(Button3, &QPushButton::clicked, this, [this] { RunClick(&TForm1::Button3Click); });
-  connect(Button4, &QPushButton::clicked, this, [this] { RunClick(&TForm1::Button4Click); });
+  connect(SourceChooseButton, &QPushButton::clicked, this,
+          [this] { ChooseDatabase(SourceEdit, tr("CVSTrac database")); });
+  connect(TargetChooseButton, &QPushButton::clicked, this,
+          [this] { ChooseDatabase(TargetEdit, tr("Trac database")); });
+  connect(Button1, &QPushButton::clicked, this,
+          [this] { RunClick(&TForm1::Button1Click, "The conversion", true); });
+  connect(Button2, &QPushButton::clicked, this,
+          [this] { RunClick(&TForm1::Button2Click, "The check of the Trac tickets", false); });
+  connect(Button3, &QPushButton::clicked, this,
+          [this] { RunClick(&TForm1::Button3Click, "The list of CVSTrac priorities", false); });
+  connect(Button4, &QPushButton::clicked, this,
+          [this] { RunClick(&TForm1::Button4Click, "The MD5 check", false); });
+}
+
+TConversionSettings TForm1::CurrentSettings() const {
+  TConversionSettings settings = settings_;
+  settings.SourcePath = SourceEdit->text().toStdString();
+  settings.TargetPath = TargetEdit->text().toStdString();
+  return settings;
 }
 
 void TForm1::Button1Click() {
+  TConversionSettings run = CurrentSettings();
+  // Both files are looked at before the password is asked for: a mistyped
+  // path is told at once, and nothing is created.
+  RequireDatabaseFile(run.SourcePath, "source");
+  RequireDatabaseFile(run.TargetPath, "target");
+  RequireDistinctDatabases(run);
   const std::optional<std::string> password = dialogs_.AskInitialPassword(this);
-  if (!password) return;
-  TConversionSettings run = settings_;
+  if (!password) {
+    doneStatus_ = tr("Conversion cancelled: no initial password given; nothing was changed");
+    return;
+  }
   run.InitialPassword = *password;
-  RunConversion(log_, run);
+  log_.Start();
+  try {
+    RunConversion(log_, run);
+  } catch (...) {
+    log_.Finish(false);
+    throw;
+  }
+  log_.Finish(true);
+  doneStatus_ = tr("Conversion completed; the side files are in %1").arg(SideFolderLabel->text());
 }
 
-void TForm1::Button2Click() { RunTestCommand(log_, settings_.TargetPath); }
+void TForm1::Button2Click() {
+  const TConversionSettings run = CurrentSettings();
+  RequireDatabaseFile(run.TargetPath, "target");
+  RunTestCommand(log_, run.TargetPath);
+  doneStatus_ = tr("The Trac tickets' column kinds are in the log");
+}
 
-void TForm1::Button3Click() { RunShowPrioritiesCommand(log_, settings_.SourcePath); }
+void TForm1::Button3Click() {
+  const TConversionSettings run = CurrentSettings();
+  RequireDatabaseFile(run.SourcePath, "source");
+  RunShowPrioritiesCommand(log_, run.SourcePath);
+  doneStatus_ = tr("The CVSTrac priorities are in the log");
+}
 
-void TForm1::Button4Click() { RunMd5TestCommand(log_); }
+void TForm1::Button4Click() {
+  RunMd5TestCommand(log_);
+  doneStatus_ = tr("The MD5 check is in the log: two equal lines mean the routine is right");
+}
 
-void TForm1::RunClick(void (TForm1::*handler)()) {
-  const std::array buttons{Button1, Button2, Button3, Button4};
+void TForm1::ChooseDatabase(QLineEdit* field, const QString& title) {
+  const std::optional<QString> chosen = dialogs_.ChooseDatabaseFile(this, title, field->text());
+  if (chosen) field->setText(*chosen);
+}
+
+void TForm1::SetBusy(bool busy) {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{SourceEdit, SourceChooseButton, TargetEdit,
+                                       TargetChooseButton, Button1, Button2, Button3, Button4}) {
+    control->setEnabled(!busy);
+  }
+}
+
+void TForm1::RunClick(void (TForm1::*handler)(), const std::string& action, bool writes) {
   QWidget* focused = focusWidget();
-  for (QPushButton* button : buttons) button->setEnabled(false);
+  SetBusy(true);
+  doneStatus_.clear();
+  StatusLine->setText(tr("Working..."));
   // The diagnostics never flush, and a failure leaves lines behind: the whole
   // log is in the memo before the failure box or the next command.
-  RunEventHandler(this, dialogs_, [this, handler] {
-    try {
-      (this->*handler)();
-    } catch (...) {
-      log_.Flush();
-      throw;
-    }
-    log_.Flush();
-  });
-  for (QPushButton* button : buttons) button->setEnabled(true);
+  const std::optional<TFailureWords> failure =
+      RunEventHandler(this, dialogs_, action, writes, [this, handler] {
+        try {
+          (this->*handler)();
+        } catch (...) {
+          log_.Flush();
+          throw;
+        }
+        log_.Flush();
+      });
+  StatusLine->setText(failure ? QString::fromStdString(failure->words) : doneStatus_);
+  SetBusy(false);
   if (focused != nullptr) focused->setFocus();
 }

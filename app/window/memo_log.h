@@ -26,9 +26,12 @@ class TMemoLog : public TLog {
   void Append(const std::string& line) override;
   void Flush() override;
 
+ protected:
+  // Lets the window paint, no oftener than every few tens of milliseconds.
+  void LetWindowPaint();
+
  private:
   void ShowWaiting();
-  void LetWindowPaint();
 
   QPlainTextEdit* memo_;
   std::string waiting_;  // UTF-8, lines joined by their separators

@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -47,6 +50,7 @@ TEST_F(FormTest, ConvertAsksForThePasswordThenConvertsTheSample) {
   const std::vector<std::string> lines = LogLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Conversion Completed");
+  EXPECT_EQ(Form().StatusLine->text().toStdString().rfind("Conversion completed", 0), 0u);
   EXPECT_EQ(QueryRows(settings.TargetPath, "SELECT count(*) FROM ticket;"),
             QueryRows(settings.SourcePath, "SELECT count(*) FROM ticket;"));
   for (const std::string& line : lines) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
@@ -89,29 +93,49 @@ TEST_F(FormTest, CancellingThePasswordChangesAndLogsNothing) {
   EXPECT_EQ(dialogs.passwordQuestions, 1);
   EXPECT_TRUE(dialogs.failures.empty());
   EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(Form().StatusLine->text().toStdString(),
+            "Conversion cancelled: no initial password given; nothing was changed");
   EXPECT_EQ(ReadFile(settings.TargetPath), before);
   EXPECT_FALSE(std::ifstream(dir.File("passwd")).good());
   EXPECT_FALSE(std::ifstream(dir.File("Trac.ini.custom")).good());
 }
 
-TEST_F(FormTest, FailedRunShowsOneBoxThenEveryButtonWorksAgain) {
-  settings.SourcePath = dir.File("no such folder/devel.db");
-  // What the run throws when called directly is what the box shows.
-  dialogs.passwordAnswers = {"secret", "secret"};
-  const std::string message = FailureOf<std::exception>([&] { Form().Button1Click(); });
-  ASSERT_NE(message.find(settings.SourcePath), std::string::npos) << message;
-
+// A missing database is told before the password is asked for, and no file
+// is made; then every control works again.
+TEST_F(FormTest, AMissingDatabaseIsToldBeforeThePasswordAndNothingIsCreated) {
+  BuildSampleDatabases();
+  const struct {
+    const char* source;
+    const char* target;
+    const char* named;
+  } cases[] = {
+      {"missing.db", "trac.db", "missing.db"},
+      {"devel.db", "missing.db", "missing.db"},
+      {"no such folder/devel.db", "trac.db", "no such folder/devel.db"},
+  };
   std::vector<bool> enabledWhileShown;
   dialogs.onFailure = [&] {
-    for (QPushButton* b : {Form().Button1, Form().Button2, Form().Button3, Form().Button4}) {
-      enabledWhileShown.push_back(b->isEnabled());
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Form().Button1, Form().Button2, Form().Button3, Form().Button4, Form().SourceEdit,
+             Form().TargetChooseButton}) {
+      enabledWhileShown.push_back(control->isEnabled());
     }
   };
-  Click(Form().Button1);
-  ASSERT_EQ(dialogs.failures.size(), 1u);
-  EXPECT_EQ(dialogs.failures[0].title, QCoreApplication::applicationName());
-  EXPECT_EQ(dialogs.failures[0].text, QString::fromStdString(DisplayMessage(message)));
-  EXPECT_EQ(enabledWhileShown, std::vector<bool>(4, false));
+  for (const auto& c : cases) {
+    Form().SourceEdit->setText(QString::fromStdString(dir.File(c.source)));
+    Form().TargetEdit->setText(QString::fromStdString(dir.File(c.target)));
+    dialogs.failures.clear();
+    Click(Form().Button1);
+    ASSERT_EQ(dialogs.failures.size(), 1u) << c.named;
+    const std::string words = dialogs.failures[0].text.toStdString();
+    EXPECT_EQ(words.rfind("The conversion stopped: ", 0), 0u) << words;
+    EXPECT_NE(words.find(dir.File(c.named) + "\" does not exist"), std::string::npos) << words;
+    EXPECT_EQ(dialogs.failures[0].title, QCoreApplication::applicationName());
+    EXPECT_EQ(Form().StatusLine->text(), dialogs.failures[0].text);
+    EXPECT_FALSE(std::filesystem::exists(dir.File(c.named))) << c.named;
+  }
+  EXPECT_EQ(dialogs.passwordQuestions, 0);
+  EXPECT_EQ(enabledWhileShown, std::vector<bool>(6 * std::size(cases), false));
   for (QPushButton* b : {Form().Button1, Form().Button2, Form().Button3, Form().Button4}) {
     EXPECT_TRUE(b->isEnabled());
   }
@@ -227,7 +251,9 @@ TEST_F(FormTest, AFailingConversionShowsEveryLineBeforeTheFailure) {
   dialogs.passwordAnswers.push_back("secret");
   Click(Form().Button1);
   ASSERT_EQ(dialogs.failures.size(), 1u);
-  EXPECT_NE(dialogs.failures[0].text.toStdString().find("refused by the target"), std::string::npos)
-      << dialogs.failures[0].text.toStdString();
+  EXPECT_NE(dialogs.failures[0].details.toStdString().find("refused by the target"),
+            std::string::npos)
+      << dialogs.failures[0].details.toStdString();
+  EXPECT_EQ(Form().StatusLine->text(), dialogs.failures[0].text);
   EXPECT_EQ(shownAtFailure, directLog.lines);
 }

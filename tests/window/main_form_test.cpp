@@ -1,55 +1,88 @@
-// The window as designed: places, captions, order, font and the log.
+// The window: the database fields with their choosers, the side-file
+// folder, the commands with the diagnostics apart, the order of the controls
+// and the log.
 
-#include <QFontDatabase>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include "app/window/form_font.h"
 #include "app/window/memo_log.h"
 #include "tests/window/form_fixture.h"
 
-TEST_F(FormTest, WindowAndControlsAtTheirDesignedPlaces) {
+TEST_F(FormTest, FieldsShowTheDatabasesAndTheSideFileFolder) {
   TForm1& form = Form();
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("CVSTRAC to TRAC Conversion"));
-  EXPECT_EQ(form.frameGeometry(), QRect(192, 114, 591, 449));
-  EXPECT_EQ(form.Memo1->geometry(), QRect(24, 56, 537, 337));
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("CVSTrac to Trac Conversion"));
+  EXPECT_EQ(form.SourceEdit->text().toStdString(), settings.SourcePath);
+  EXPECT_EQ(form.TargetEdit->text().toStdString(), settings.TargetPath);
+  EXPECT_EQ(form.SideFolderLabel->text(), QDir::currentPath());
+  EXPECT_EQ(form.CurrentSettings().SourcePath, settings.SourcePath);
+  EXPECT_EQ(form.CurrentSettings().TargetPath, settings.TargetPath);
+  EXPECT_EQ(form.StatusLine->text(), QStringLiteral("Ready"));
+  EXPECT_EQ(form.ProgressBar->value(), 0);
+
+  // The conversion stands apart; the three checks are grouped as diagnostics.
+  EXPECT_EQ(form.Button1->text(), QStringLiteral("Convert"));
+  EXPECT_NE(form.Button1->parentWidget(), form.Diagnostics);
+  for (QPushButton* check : {form.Button2, form.Button3, form.Button4}) {
+    EXPECT_EQ(check->parentWidget(), form.Diagnostics) << check->text().toStdString();
+    EXPECT_FALSE(check->toolTip().isEmpty());
+  }
+  EXPECT_EQ(form.Diagnostics->title(), QStringLiteral("Diagnostics"));
+}
+
+TEST_F(FormTest, ChoosersFillTheFieldsAndTheNextCommandUsesThem) {
+  TForm1& form = Form();
   const struct {
-    QPushButton* button;
-    const char* caption;
-    QRect place;
-  } buttons[] = {
-      {form.Button1, "convert", {32, 16, 75, 25}},
-      {form.Button2, "test", {160, 16, 75, 25}},
-      {form.Button3, "show priorities", {264, 16, 75, 25}},
-      {form.Button4, "md5 test", {368, 16, 75, 25}},
+    QPushButton* chooser;
+    QLineEdit* field;
+    QString chosen;
+  } cases[] = {
+      {form.SourceChooseButton, form.SourceEdit, QStringLiteral("/srv/cvs/other.db")},
+      {form.TargetChooseButton, form.TargetEdit, QStringLiteral("/srv/trac/env/db/trac.db")},
   };
-  for (const auto& b : buttons) {
-    EXPECT_EQ(b.button->text(), QString::fromLatin1(b.caption));
-    EXPECT_EQ(b.button->geometry(), b.place) << b.caption;
+  for (const auto& c : cases) {
+    const QString before = c.field->text();
+    dialogs.fileAnswers = {std::nullopt, c.chosen};
+    QTest::mouseClick(c.chooser, Qt::LeftButton);  // cancelled: the field stays
+    EXPECT_EQ(c.field->text(), before);
+    QTest::mouseClick(c.chooser, Qt::LeftButton);
+    EXPECT_EQ(c.field->text(), c.chosen);
+    // The chooser starts at the file the field names.
+    EXPECT_EQ(dialogs.fileQuestions.back().current, before);
   }
+  EXPECT_EQ(form.CurrentSettings().SourcePath, "/srv/cvs/other.db");
+  EXPECT_EQ(form.CurrentSettings().TargetPath, "/srv/trac/env/db/trac.db");
+  // Typed paths count as well.
+  form.SourceEdit->setText(QStringLiteral("typed.db"));
+  EXPECT_EQ(form.CurrentSettings().SourcePath, "typed.db");
 }
 
-TEST_F(FormTest, ResizingLeavesTheControlsWhereTheyAre) {
+TEST_F(FormTest, TheLogTakesTheRoomThatResizingGives) {
   TForm1& form = Form();
-  const QRect memo = form.Memo1->geometry();
-  const QRect button = form.Button4->geometry();
-  for (const QSize size : {QSize(900, 700), QSize(200, 100)}) {
-    form.resize(size);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(form.size(), size);
-    EXPECT_EQ(form.Memo1->geometry(), memo);
-    EXPECT_EQ(form.Button4->geometry(), button);
-  }
+  const QRect small = form.Memo1->geometry();
+  form.resize(form.width() + 200, form.height() + 150);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.Memo1->width(), small.width() + 200);
+  EXPECT_EQ(form.Memo1->height(), small.height() + 150);
+  EXPECT_TRUE(form.StatusLine->isVisible());
 }
 
-TEST_F(FormTest, TabOrderFromTheLogThroughTheButtonsAndFocusOnTheLog) {
+TEST_F(FormTest, TabOrderFromTheFieldsThroughTheCommandsToTheLog) {
   TForm1& form = Form();
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-  EXPECT_EQ(QApplication::focusWidget(), form.Memo1);
-  const QWidget* expected[] = {form.Button1, form.Button2, form.Button3, form.Button4, form.Memo1};
+  EXPECT_EQ(QApplication::focusWidget(), form.Button1);
+  const QWidget* expected[] = {form.Button2,    form.Button3,
+                               form.Button4,    form.Memo1,
+                               form.SourceEdit, form.SourceChooseButton,
+                               form.TargetEdit, form.TargetChooseButton,
+                               form.Button1};
   for (const QWidget* next : expected) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), next);
@@ -57,30 +90,10 @@ TEST_F(FormTest, TabOrderFromTheLogThroughTheButtonsAndFocusOnTheLog) {
   EXPECT_TRUE(form.Memo1->toPlainText().isEmpty()) << "Tab typed into the log";
 }
 
-TEST_F(FormTest, EveryCaptionFitsItsButtonInTheWindowsFont) {
-  TForm1& form = Form();
-  const QFont font = form.font();
-  if (QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif"))) {
-    EXPECT_EQ(font.family(), QStringLiteral("MS Sans Serif"));
-    EXPECT_EQ(font.pixelSize(), 11);
-  } else {
-    EXPECT_GE(font.pixelSize(), 8);
-    EXPECT_LE(font.pixelSize(), 11);
-  }
-  for (QPushButton* button : {form.Button1, form.Button2, form.Button3, form.Button4}) {
-    EXPECT_EQ(button->font(), font);
-    EXPECT_TRUE(CaptionFits(*button, button->font(), button->text()))
-        << button->text().toStdString();
-  }
-  EXPECT_EQ(form.Memo1->font(), font);
-}
-
-TEST_F(FormTest, LogIsEditableWrapsAndHasNoScrollBars) {
+TEST_F(FormTest, LogIsEditableAndWraps) {
   TForm1& form = Form();
   EXPECT_FALSE(form.Memo1->isReadOnly());
   EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
-  EXPECT_FALSE(form.Memo1->verticalScrollBar()->isVisible());
-  EXPECT_FALSE(form.Memo1->horizontalScrollBar()->isVisible());
 
   TMemoLog log(form.Memo1);
   const std::string longLine(400, 'x');

@@ -1,7 +1,10 @@
-// Renders the main window to a PNG file after a small demo: the "md5 test"
-// and a conversion of the sample CVSTrac project into a new Trac 0.11 one,
-// in a temporary folder. Usage: tracport_window_screenshot OUTPUT.png
+// Renders the main window to a PNG file after a small demo: the MD5 check
+// and a conversion of the example project (example/devel.sql into
+// example/trac.sql, a new Trac 0.11 database) in a temporary folder, shown
+// under the names the window starts with. Usage: tracport_window_screenshot
+// OUTPUT.png
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -26,14 +29,16 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("tracport"));
 
   TTempDir dir;
-  TConversionSettings settings;
-  settings.SourcePath = dir.File("devel.db");
-  settings.TargetPath = dir.File("trac.db");
-  BuildFixture(settings.SourcePath, "cvstrac-project.sql");
-  BuildTracFixture(settings.TargetPath, "0.11");
   const std::string output =
       QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath().toStdString();
-  if (chdir(dir.path().c_str()) != 0) return 1;
+  // As the program starts in a project's folder.
+  const std::string project = dir.File("tide-gauge");
+  if (mkdir(project.c_str(), 0700) != 0 || chdir(project.c_str()) != 0) return 1;
+  ExecSql("devel.db", ReadFile(TRACPORT_EXAMPLE_DIR "/devel.sql"));
+  ExecSql("trac.db", ReadFile(TRACPORT_EXAMPLE_DIR "/trac.sql"));
+  TConversionSettings settings;
+  settings.SourcePath = project + "/devel.db";
+  settings.TargetPath = project + "/trac.db";
 
   TRecordingDialogs dialogs;
   dialogs.passwordAnswers.push_back("demo");

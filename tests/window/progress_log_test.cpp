@@ -1,0 +1,51 @@
+// The conversion's progress as the window shows it: a bar and the step's
+// name with its count.
+
+#include "app/window/progress_log.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+#include "tests/window/form_fixture.h"
+
+TEST_F(FormTest, ProgressMovesTheBarAndNamesTheStep) {
+  TForm1& form = Form();
+  TProgressLog log(form.Memo1, form.ProgressBar, form.StepLabel);
+  const struct {
+    const char* step;
+    long long done, total;
+    int minimum, maximum, value;
+    const char* shown;
+  } cases[] = {
+      {"tickets", 120, 400, 0, 400, 120, "tickets: 120 of 400"},
+      {"tickets", 400, 400, 0, 400, 400, "tickets: 400 of 400"},
+      {"wiki pages", 0, 3, 0, 3, 0, "wiki pages: 0 of 3"},
+      // More than counted: the bar stays full.
+      {"ticket changes", 12, 10, 0, 10, 10, "ticket changes: 12 of 10"},
+      // No total known: a busy bar.
+      {"users", 7, 0, 0, 0, 0, "users: 7"},
+      // A count beyond the bar's range is scaled down.
+      {"ticket changes", 3000000000LL, 6000000000LL, 0, 2000000000, 1000000000,
+       "ticket changes: 3000000000 of 6000000000"},
+  };
+  for (const auto& c : cases) {
+    log.Progress(c.step, c.done, c.total);
+    EXPECT_EQ(form.StepLabel->text().toStdString(), c.shown);
+    EXPECT_EQ(form.ProgressBar->minimum(), c.minimum) << c.shown;
+    EXPECT_EQ(form.ProgressBar->maximum(), c.maximum) << c.shown;
+    if (c.maximum > 0) {
+      EXPECT_EQ(form.ProgressBar->value(), c.value) << c.shown;
+    }
+  }
+
+  log.Progress("users", 7, 0);
+  log.Finish(false);  // a busy bar stops moving
+  EXPECT_EQ(form.ProgressBar->maximum(), 1);
+  EXPECT_EQ(form.ProgressBar->value(), 0);
+  log.Start();
+  EXPECT_EQ(form.StepLabel->text(), QStringLiteral("Starting"));
+  log.Progress("tickets", 5, 10);
+  log.Finish(true);
+  EXPECT_EQ(form.ProgressBar->value(), form.ProgressBar->maximum());
+  EXPECT_EQ(form.StepLabel->text(), QStringLiteral("Done"));
+}
