@@ -29,7 +29,8 @@ TConversionContext::TConversionContext(TLog& log, const TConversionSettings& set
     : batch_(log, batchLimits),
       settings_(settings),
       runTime_(runTime),
-      decoder_(settings.LegacyEncoding) {}
+      decoder_(settings.LegacyEncoding),
+      markup_(!settings.KeepMarkup) {}
 
 TConversionContext::~TConversionContext() { CloseDatabases(); }
 

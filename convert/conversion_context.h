@@ -12,6 +12,7 @@
 #include "convert/commit_batch.h"
 #include "convert/conversion_settings.h"
 #include "convert/log.h"
+#include "convert/markup_texts.h"
 #include "convert/query_rows.h"
 #include "convert/target_schema.h"
 #include "convert/text_decoder.h"
@@ -55,6 +56,11 @@ class TConversionContext {
   TSourceRows SourceQuery(const std::string& sql) {
     return TSourceRows(source_->OpenCursor(sql), decoder_, legacyTexts_);
   }
+  // The same for a second reading of texts that the step reading them for
+  // the target counts: these are not counted again.
+  TSourceRows SourceQueryUncounted(const std::string& sql) {
+    return TSourceRows(source_->OpenCursor(sql), decoder_, uncountedTexts_);
+  }
   bool SourceHasTable(const std::string& name) { return source_->HasTable(name); }
   // The stored bytes of one source value, unchanged, to be read piece by
   // piece: the content of a file, which is no text to decode.
@@ -68,6 +74,9 @@ class TConversionContext {
   bool TargetJournalRolledBack() const { return targetJournalRolledBack_; }
   // How many source texts were read in the legacy encoding so far.
   int LegacyTexts() const { return legacyTexts_; }
+  // The texts in CVSTrac's wiki markup pass through here on their way into
+  // the target (the facts it needs are read from the source first).
+  TMarkupTexts& Markup() { return markup_; }
 
   // Runs one step of the run, `step(context, inputs...)`, and returns what
   // it returns: whatever its units leave open is committed when it ends,
@@ -98,6 +107,8 @@ class TConversionContext {
   TTextDecoder decoder_;
   int legacyTexts_ = 0;
   bool targetJournalRolledBack_ = false;
+  int uncountedTexts_ = 0;
+  TMarkupTexts markup_;
   std::unique_ptr<TSQLiteDatabase> source_;
   std::unique_ptr<TSQLiteDatabase> target_;
 };

@@ -22,6 +22,11 @@ struct TConversionSettings {
   // The folder under which the attachment files go: a Trac environment (the
   // target is then its db/trac.db); empty for the side-file folder.
   std::string AttachmentFolder;
+  // CVSTrac's wiki markup in the texts it formatted (wiki pages, ticket
+  // descriptions, remarks and their changes) is translated into Trac's, so
+  // that the texts read in Trac as they did in CVSTrac; when set, those
+  // texts are copied unchanged.
+  bool KeepMarkup = false;
   // A dry run goes through the whole conversion into a copy of the target
   // held in memory, with the side files kept in memory, and reads the
   // attachments without writing them: nothing on the disk changes.

@@ -37,6 +37,7 @@ void ConvertAll(TConversionContext& context, TRunSummary& notes) {
                              AttachmentTreeTop(context.TargetSchema().HashedAttachments()));
   }
   context.RunStep(CountLeftBehind, notes);
+  context.RunStep(ReadMarkupFacts);
   context.RunStep(ClearTarget);
   context.RunStep(GrantAnonymousPermissions);
   context.RunStep(WriteFixedEnums);
@@ -51,6 +52,14 @@ void ConvertAll(TConversionContext& context, TRunSummary& notes) {
   context.RunStep(ConvertTicketChanges, fields, enums, tickets.versionRows, notes);
   context.RunStep(ConvertWiki, tickets.EarliestTicketTime);
   context.RunStep(ConvertAttachments, notes);
+}
+
+void NoteMarkup(const TMarkupTexts& markup, TRunSummary& notes) {
+  notes.markupKept = !markup.Translates();
+  notes.markupTexts = markup.Translated();
+  notes.markupChanged = markup.Changed();
+  notes.markupLosses = markup.Losses();
+  notes.markupLossPlaces = markup.LossPlaces();
 }
 
 // Passes every line on and keeps the last one, which tells how far a run
@@ -80,6 +89,7 @@ void RunConversion(TLog& log, const TConversionSettings& settings, TRunSummary* 
   } catch (...) {
     context.CloseDatabases();
     notes.legacyTexts = context.LegacyTexts();
+    NoteMarkup(context.Markup(), notes);
     if (summary != nullptr) {
       *summary = notes;
       if (summary->stoppedAt.empty()) {
@@ -91,6 +101,7 @@ void RunConversion(TLog& log, const TConversionSettings& settings, TRunSummary* 
   }
   context.CloseDatabases();
   notes.legacyTexts = context.LegacyTexts();
+  NoteMarkup(context.Markup(), notes);
   if (summary != nullptr) *summary = notes;
   // A dry run's front end shows the report on its own.
   if (!settings.DryRun) {

@@ -31,6 +31,18 @@ std::vector<std::string> ReportLines(const TRunSummary& summary, const std::stri
   AddList(lines, "left out of trac-admin.commands", summary.leftOutOfCommands);
   AddList(lines, "attachments renamed", summary.renamedAttachments);
   AddCount(lines, "of these numbered, their name being taken", summary.numberedAttachments);
+  if (summary.markupKept) {
+    lines.emplace_back("  texts in CVSTrac's wiki markup: kept as they were");
+  } else {
+    AddCount(lines, "texts translated from CVSTrac's wiki markup into Trac's", summary.markupTexts);
+    AddCount(lines, "of these changed by it", summary.markupChanged);
+    lines.push_back("  constructs Trac cannot show exactly, their text kept: " +
+                    std::to_string(summary.markupLosses) +
+                    (summary.markupLosses > static_cast<int>(summary.markupLossPlaces.size())
+                         ? " (the first " + std::to_string(summary.markupLossPlaces.size()) + ")"
+                         : ""));
+    for (const std::string& place : summary.markupLossPlaces) lines.push_back("    " + place);
+  }
   lines.emplace_back(dryRun ? "What would stay behind in CVSTrac (Trac gets none of it):"
                             : "What stayed behind in CVSTrac (Trac got none of it):");
   for (const std::string& item : summary.leftBehind) lines.push_back("  " + item);

@@ -21,6 +21,15 @@ struct TRunSummary {
   std::vector<std::string> renamedAttachments;
   // Of those, the ones numbered because their parent had the name already.
   int numberedAttachments = 0;
+  // Texts in CVSTrac's wiki markup: kept as they are (markupKept), or
+  // translated into Trac's, how many of them came out different, how many
+  // constructs Trac cannot render exactly (their text kept) and the first
+  // places of those.
+  bool markupKept = false;
+  int markupTexts = 0;
+  int markupChanged = 0;
+  int markupLosses = 0;
+  std::vector<std::string> markupLossPlaces;
   // What CVSTrac holds that Trac receives nothing of, with counts:
   // "12 check-ins that are not milestones (...)".
   std::vector<std::string> leftBehind;

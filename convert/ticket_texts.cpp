@@ -6,7 +6,12 @@
 #include "convert/numbers.h"
 #include "convert/text_utils.h"
 
-std::string TicketWikiText(const std::string& text) { return text; }
+std::string TicketWikiText(TMarkupTexts& markup, std::string text, const std::string& ticket,
+                           std::string_view place) {
+  // Kept texts are moved on, not copied.
+  if (!markup.Translates()) return text;
+  return markup.Text(text, "ticket", ticket, place);
+}
 
 std::string ParentTicketValue(const std::string& derivedfrom) {
   const std::optional<std::int32_t> number = LooseNumberValue(derivedfrom);

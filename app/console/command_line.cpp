@@ -50,6 +50,11 @@ const TOptionSpec kOptions[] = {
      "                          single-byte encoding iconv knows (default:\n"
      "                          WINDOWS-1252)",
      &TCommandLine::legacyEncoding},
+    {"--markup", "trac|keep",
+     "CVSTrac's wiki markup in wiki pages, descriptions and\n"
+     "                          remarks: translated into Trac's (trac, the\n"
+     "                          default) or copied unchanged (keep)",
+     &TCommandLine::markup},
     {"--dry-run", nullptr,
      "convert into a copy of the Trac database in memory and\n"
      "                          throw the side files away: nothing changes",
@@ -68,7 +73,7 @@ const TCommandDescription kCommands[] = {
     {"convert",
      "convert the CVSTrac database into the Trac database",
      {"--source", "--target", "--env", "--password-file", "--password-per-user",
-      "--legacy-encoding", "--dry-run"},
+      "--legacy-encoding", "--markup", "--dry-run"},
      "Clears the Trac tables that the conversion fills, then converts users,\n"
      "enumerations, milestones, tickets, ticket changes, wiki pages and\n"
      "attachments. The log goes to standard output; the side files below go to\n"

@@ -23,6 +23,7 @@ struct TCommandLine {
   std::optional<std::string> passwordFile;
   std::optional<std::string> passwordPerUser;
   std::optional<std::string> legacyEncoding;
+  std::optional<std::string> markup;  // "trac" or "keep"
   bool dryRun = false;
 };
 

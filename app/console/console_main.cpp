@@ -93,6 +93,15 @@ TConversionSettings PrepareSettings(const TCommandLine& line) {
     RequireKnownEncoding(*line.legacyEncoding);
     settings.LegacyEncoding = *line.legacyEncoding;
   }
+  if (line.markup) {
+    if (*line.markup != "trac" && *line.markup != "keep") {
+      throw EUsageError(
+          "--markup takes trac (translate CVSTrac's wiki markup) or keep (copy it "
+          "unchanged), not \"" +
+          *line.markup + "\"");
+    }
+    settings.KeepMarkup = *line.markup == "keep";
+  }
   RequireExisting(line.source, "source");
   RequireExisting(line.target, "target");
   if (line.source) settings.SourcePath = *line.source;

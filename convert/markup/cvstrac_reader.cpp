@@ -360,6 +360,8 @@ void TCvsTracReader::HandleMarkup(const TMarkup& markup) {
       Loss(EMarkupLoss::UnmappedLink, pos_);
       writer_.Literal(markup.Args);
     } else {
+      // Its label is not fixed-width in Trac, as a page name's is not.
+      if (font_ == EFont::Fixed) Loss(EMarkupLoss::LinkInFixedFont, pos_);
       writer_.Markup(link);
     }
   } else if (type == "image" || type == "leftimage" || type == "rightimage") {

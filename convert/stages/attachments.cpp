@@ -1,10 +1,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "convert/attachment_names.h"
+#include "convert/attachment_parents.h"
 #include "convert/attachment_tree.h"
 #include "convert/conversion_context.h"
 #include "convert/numbers.h"
@@ -31,42 +30,11 @@ const char* const kSourceQuery =
     "CASE WHEN typeof(content) IN ('integer', 'real') THEN CAST(content AS TEXT) END "
     "AS content_number FROM attachment;";
 
-struct TParent {
-  std::string type;  // "ticket" or "wiki"
-  std::string id;    // as Trac writes it: the ticket number in digits, the page name
-};
-
-// A whole number is a ticket; any other text names a wiki page. Empty when
-// the row names no parent at all.
-std::optional<TParent> ParentOf(const std::string& tn) {
-  if (const std::optional<std::int64_t> ticket = WholeNumberValue(tn)) {
-    return TParent{"ticket", std::to_string(*ticket)};
-  }
-  if (!HasCharAboveSpace(tn)) return std::nullopt;
-  return TParent{"wiki", tn};
-}
+using TParent = TAttachmentParent;
 
 std::string Describe(const TParent& parent) {
   return parent.type == "ticket" ? "ticket " + parent.id : "wiki page " + parent.id;
 }
-
-// The file names given so far, per parent: a name is used once per parent.
-class TNamesInUse {
- public:
-  // `name`, or its first numbered form that the parent has not used yet.
-  std::string Claim(const TParent& parent, const std::string& name) {
-    std::unordered_set<std::string>& used = names_[parent.type + '\0' + parent.id];
-    std::string claimed = name;
-    for (int number = 2; used.count(claimed) != 0; ++number) {
-      claimed = NumberedFileName(name, number);
-    }
-    used.insert(claimed);
-    return claimed;
-  }
-
- private:
-  std::unordered_map<std::string, std::unordered_set<std::string>> names_;
-};
 
 struct TAttachmentColumns {
   TColumn row, tn, date, user, fname, description, contentType, contentNumber;
@@ -124,12 +92,12 @@ void ConvertAttachments(TConversionContext& context, TRunSummary& notes) {
   const bool dryRun = context.Settings().DryRun;
   TAttachmentTree tree(AttachmentRoot(context.Settings()),
                        dryRun ? TAttachmentTree::TMode::Discard : TAttachmentTree::TMode::Write);
-  TNamesInUse names;
+  TAttachmentNamesInUse names;
   int files = 0;
   const TAttachmentColumns columns = AttachmentColumns(source);
   for (; !source.AtEnd(); source.NextRow()) {
     const std::string& fname = source.Text(columns.fname);
-    const std::optional<TParent> parent = ParentOf(source.Text(columns.tn));
+    const std::optional<TParent> parent = AttachmentParentOf(source.Text(columns.tn));
     if (!parent) {
       const std::string line = "attachment '" + fname + "' belongs to no ticket or page";
       context.Log().Append(line + ": left out");

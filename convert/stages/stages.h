@@ -42,6 +42,12 @@ TTargetSchema ReadTargetSchema(TConversionContext& context);
 // logs it and notes it for the closing report.
 void CountLeftBehind(TConversionContext& context, TRunSummary& notes);
 
+// What translating CVSTrac's wiki markup needs to know of the project: the
+// largest ticket and check-in numbers, and the attachments under the names
+// the attachment stage gives them. Reads nothing when texts are kept as
+// they are.
+void ReadMarkupFacts(TConversionContext& context);
+
 // Empties the target tables that the run fills, each in a unit of its own.
 void ClearTarget(TConversionContext& context);
 

@@ -65,14 +65,12 @@ TChangeColumns ChangeColumns(TSourceRows& changes) {
 // History shows the values the ticket rows hold: priority and severity by
 // the names the fixed tables give their numbers, types and components by
 // the names their lists give them, custom choices by theirs, versions as
-// their rows, wiki texts and parents as the tickets hold them.
+// their rows, parents as the tickets hold them (wiki texts:
+// WikiValuesAsTicketsHold).
 void SpellValuesAsTicketsDo(const TCustomFields& fields, const TEnumNames& enums,
                             const TVersionRows& versionRows, const std::string& fieldid,
                             TChange& change) {
-  if (fieldid == "description" || fieldid == kRemarksColumn) {
-    change.oldval = TicketWikiText(change.oldval);
-    change.newval = TicketWikiText(change.newval);
-  } else if (fieldid == kDerivedFromColumn) {
+  if (fieldid == kDerivedFromColumn) {
     change.oldval = ParentTicketValue(change.oldval);
     change.newval = ParentTicketValue(change.newval);
   } else if (fieldid == "priority" || fieldid == "severity") {
@@ -108,6 +106,17 @@ TChange ReadChange(TSourceRows& changes, const TChangeColumns& columns, const TC
   return change;
 }
 
+// Descriptions and remarks are wiki text: their old and new values are
+// the ticket's own kind of text, so that Trac's diffs compare the texts it
+// shows. Only changes that are kept are translated (and counted).
+void WikiValuesAsTicketsHold(TMarkupTexts& markup, const std::string& fieldid, TChange& change) {
+  if (fieldid != "description" && fieldid != kRemarksColumn) return;
+  change.oldval =
+      TicketWikiText(markup, change.oldval, change.tn, "change of " + fieldid + ", old value");
+  change.newval =
+      TicketWikiText(markup, change.newval, change.tn, "change of " + fieldid + ", new value");
+}
+
 void WriteChange(TConversionContext& context, const TChange& change, std::int64_t timeScale,
                  TChangeTimes& times, TRunSummary& notes) {
   const std::int64_t ticket = NumericPosition(change.tn, kInsertChange);
@@ -136,8 +145,9 @@ void ConvertTicketChanges(TConversionContext& context, const TCustomFields& fiel
   times.Reserve(static_cast<std::size_t>(changes.RowCount()));
   // Row numbers count every source row, the dropped ones too.
   for (int row = 1; !changes.AtEnd(); ++row, changes.NextRow()) {
-    const TChange change = ReadChange(changes, columns, fields, enums, versionRows);
+    TChange change = ReadChange(changes, columns, fields, enums, versionRows);
     if (change.field.empty()) continue;
+    WikiValuesAsTicketsHold(context.Markup(), changes.Text(columns.fieldid), change);
     context.Log().Append(std::to_string(row) + " " + change.tn + " " + change.user + " " +
                          change.field);
     WriteChange(context, change, timeScale, times, notes);

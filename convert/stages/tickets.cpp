@@ -61,8 +61,9 @@ TTicketColumns TicketColumns(TSourceRows& tickets, const TCustomFields& fields) 
 }
 
 // A ticket's value of a custom field, from its source column as read.
-std::string CustomValue(const TCustomFieldSlot& field, const std::string& text) {
-  if (field.sourceColumn == kRemarksColumn) return TicketWikiText(text);
+std::string CustomValue(TMarkupTexts& markup, const std::string& tn, const TCustomFieldSlot& field,
+                        const std::string& text) {
+  if (field.sourceColumn == kRemarksColumn) return TicketWikiText(markup, text, tn, "remarks");
   if (field.sourceColumn == kDerivedFromColumn) return ParentTicketValue(text);
   return field.choices.NameOf(text);
 }
@@ -128,7 +129,8 @@ struct TTicketStage {
     TSQLiteDatabase& target = context.Target();
     // The source text goes once translated: a description may be the
     // largest value of the run, and the insert makes a copy of its own.
-    const std::string description = TicketWikiText(tickets.TakeText(columns.description));
+    const std::string description =
+        TicketWikiText(context.Markup(), tickets.TakeText(columns.description), tn, "description");
     context.InUnit([&] {
       const std::int64_t id = NumericPosition(tn, kInsertTicket);
       target.RunStatement(kInsertTicket, TicketValues(id, status, version, description));
@@ -136,7 +138,8 @@ struct TTicketStage {
       for (std::size_t i = 0; i < slots.size(); ++i) {
         target.RunStatement(kInsertCustomValue,
                             {TBoundValue::Integer(id), TBoundValue::Borrowed(slots[i].name),
-                             TBoundValue::Text(CustomValue(slots[i], Read(columns.custom[i])))});
+                             TBoundValue::Text(CustomValue(context.Markup(), tn, slots[i],
+                                                           Read(columns.custom[i])))});
       }
     });
   }

@@ -116,7 +116,8 @@ void WriteRevision(TConversionContext& context, const TRevision& revision, std::
   const TBoundValue time =
       TBoundValue::Integer(NumericPosition(revision.time, statement, schema.TimeScale()));
   const TBoundValue author = TBoundValue::Text(revision.who);
-  const TBoundValue text = TBoundValue::Text(revision.text);
+  const TBoundValue text = TBoundValue::Text(context.Markup().Text(
+      revision.text, "wiki", revision.name, "version " + std::to_string(version)));
   const TBoundValue readonly = TBoundValue::Integer(NumericPosition(revision.locked, statement));
   if (schema.wikiHasIpnr) {
     context.RunUnit(kInsertRevisionWithIpnr, {name, number, time, author,

@@ -227,6 +227,7 @@ TEST_P(Losses, AreCountedWithTheirLine) {
 const TLossCase kLosses[] = {
     {"ExactTextHasNone", "*a* _b_ =c= FooBar #3 [4] http://x/ {wiki: A b}\n\n*: x\n  y", {}},
     {"LinkInFixed", "a\n=FooBar, ok=", {{EMarkupLoss::LinkInFixedFont, 2}}},
+    {"LinkMarkupInFixed", "=see {wiki: FooBar the page}=", {{EMarkupLoss::LinkInFixedFont, 1}}},
     {"VerbatimLink", "  {wiki: FooBar x}", {{EMarkupLoss::MarkupInVerbatim, 1}}},
     {"HtmlInVerbatim", "  a\n  <html>b</html>", {{EMarkupLoss::HtmlSplitsBlock, 2}}},
     {"Report", "x\n{report: 2}", {{EMarkupLoss::ReportAsLink, 2}}},

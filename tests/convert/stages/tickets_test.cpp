@@ -83,10 +83,12 @@ TEST(ConvertTickets, ResolutionRemarksAndParent) {
     const char* parentValue;
   };
   const TCase cases[] = {
+      // Remarks are wiki text: translated, their outer blanks go (Trac would
+      // indent a line that starts with one).
       {"closed", "'r'", "3", "fixed", "r", "#3"},
-      {"Closed", "' r '", "0", "", " r ", ""},
-      {"fixed", "'  '", "NULL", "", "  ", ""},
-      {"closed ", "char(9, 13, 10)", "' 7'", "", "\t\r\n", "#7"},
+      {"Closed", "' r '", "0", "", "r", ""},
+      {"fixed", "'  '", "NULL", "", "", ""},
+      {"closed ", "char(9, 13, 10)", "' 7'", "", "", "#7"},
       {"new", "''", "'see #2'", "", "", "see #2"},
       {"new", "NULL", "-4", "", "", ""},
   };
