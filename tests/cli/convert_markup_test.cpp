@@ -1,8 +1,9 @@
 // CVSTrac's wiki markup through "tracport convert": wiki page versions,
-// descriptions, remarks and the values of their changes reach Trac in
-// Trac's markup, with the project's ticket and check-in numbers and its
-// attachments known; titles stay plain; --markup=keep copies every text
-// byte for byte; the closing report counts what was translated.
+// descriptions, remarks (a custom field) and the values of their changes
+// reach Trac in Trac's markup, with the project's ticket and check-in
+// numbers and its attachments known; titles stay plain; --markup=keep
+// copies every text byte for byte; the closing report counts what was
+// translated.
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,8 @@ const char* const kTicketTexts = "SELECT summary, description FROM ticket ORDER 
 const char* const kChangeTexts =
     "SELECT field, oldvalue, newvalue FROM ticket_change ORDER BY time;";
 const char* const kWikiTexts = "SELECT text FROM wiki WHERE name = 'StartPage' ORDER BY version;";
-const char* const kSeparatorText = "\r\n\r\n=============\r\n\r\n";
+const char* const kRemarks =
+    "SELECT value FROM ticket_custom WHERE name = 'remarks' ORDER BY ticket;";
 
 }  // namespace
 
@@ -53,23 +55,24 @@ TEST_F(MarkupRun, TranslatesEveryFormattedText) {
             (TMarkupRows{{"Title with *stars* and ticket:2",
                           "The '''widget''' breaks, see #2 and [1]; !#3 and ![5] are plain.\n"
                           "[[comment()]]1. open the app\n"
-                          "[[Image(shot.png, alt=Screen, link=)]]" +
-                              std::string(kSeparatorText) +
-                              "''2025-Mar-05 10:33:00 by bob:'' [[BR]]\n"
-                              "[attachment:shot.png:ticket:1 the shot] and x!^2"},
+                          "[[Image(shot.png, alt=Screen, link=)]]"},
                          {"Plain", "Nothing to see"}}));
-  // Both values of a description's change, so that Trac's diff compares
-  // what it shows; a title's change stays plain.
+  EXPECT_EQ(Target(kRemarks), (TMarkupRows{{"''2025-Mar-05 10:33:00 by bob:'' [[BR]]\n"
+                                            "[attachment:shot.png:ticket:1 the shot] and x!^2"},
+                                           {""}}));
+  // Both values of a description's or remark's change, so that Trac's diff
+  // compares what it shows; a title's change stays plain.
   EXPECT_EQ(Target(kChangeTexts),
             (TMarkupRows{{"description", "'''old''' text", "The '''widget''' breaks"},
-                         {"summary", "Old *title*", "Title with *stars*"}}));
+                         {"summary", "Old *title*", "Title with *stars*"},
+                         {"remarks", "", "''noted'' in WikiIndex"}}));
   EXPECT_EQ(Target(kWikiTexts), (TMarkupRows{{"First ''draft'' of WikiIndex"},
                                              {"See [wiki:WikiIndex the index] and !CamelCase.\n\n"
                                               "{{{\n  verbatim *text*\n  kept as it is\n}}}\n\n"
                                               "{{{fixed }}}[http://example.org/ a link] once"}}));
 
-  EXPECT_NE(result.out.find("  texts translated from CVSTrac's wiki markup into Trac's: 7\n"
-                            "  of these changed by it: 6\n"
+  EXPECT_NE(result.out.find("  texts translated from CVSTrac's wiki markup into Trac's: 8\n"
+                            "  of these changed by it: 7\n"
                             "  constructs Trac cannot show exactly, their text kept: 1\n"
                             "    wiki page StartPage version 2, line 6: link in fixed font\n"),
             std::string::npos)
@@ -79,12 +82,8 @@ TEST_F(MarkupRun, TranslatesEveryFormattedText) {
 TEST_F(MarkupRun, KeepCopiesTextsUnchanged) {
   Convert({"--markup=keep"});
 
-  const TMarkupRows source = Source("SELECT title, description, remarks FROM ticket ORDER BY tn;");
-  TMarkupRows expected;
-  for (const auto& row : source) {
-    expected.push_back({row[0], row[1] + (row[2].empty() ? "" : kSeparatorText + row[2])});
-  }
-  EXPECT_EQ(Target(kTicketTexts), expected);
+  EXPECT_EQ(Target(kTicketTexts), Source("SELECT title, description FROM ticket ORDER BY tn;"));
+  EXPECT_EQ(Target(kRemarks), Source("SELECT remarks FROM ticket ORDER BY tn;"));
   EXPECT_EQ(Target("SELECT oldvalue, newvalue FROM ticket_change ORDER BY time;"),
             Source("SELECT oldval, newval FROM tktchng ORDER BY chngtime;"));
   EXPECT_EQ(Target(kWikiTexts),

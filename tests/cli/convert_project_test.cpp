@@ -127,7 +127,7 @@ TEST_P(ConvertProject, LogsEveryStageTicketAndChange) {
                 "  left out of trac-admin.commands: 0\n"
                 "  attachments renamed: 0\n"
                 "  of these numbered, their name being taken: 0\n"
-                "  texts translated from CVSTrac's wiki markup into Trac's: 16\n"
+                "  texts translated from CVSTrac's wiki markup into Trac's: 19\n"
                 "  of these changed by it: 0\n"
                 "  constructs Trac cannot show exactly, their text kept: 0\n"
                 "What stayed behind in CVSTrac (Trac got none of it):\n"
