@@ -24,8 +24,9 @@ INSERT INTO permission (username, action)
     ('CHANGESET_VIEW'), ('ROADMAP_VIEW'), ('MILESTONE_VIEW'));
 INSERT INTO enum (type, name, value) VALUES
   ('priority', 'Critical', '1'), ('priority', 'High', '2'), ('priority', 'Low', '3'),
-  ('priority', 'Trivial', '4'), ('severity', 'Easy', '1'), ('severity', 'Average', '2'),
-  ('severity', 'Hard', '3');
+  ('priority', 'Trivial', '4'), ('priority', 'Negligible', '5'), ('severity', 'Easy', '1'),
+  ('severity', 'Average', '2'), ('severity', 'Hard', '3'), ('severity', 'Very Hard', '4'),
+  ('severity', 'Hardest', '5');
 
 INSERT OR IGNORE INTO session_attribute (sid, authenticated, name, value)
   SELECT id, 1, 'name', name FROM src.user
@@ -42,7 +43,7 @@ INSERT OR IGNORE INTO enum (type, name, value)
   SELECT CASE type WHEN 'type' THEN 'ticket_type' ELSE 'status' END, name, idx
   FROM src.enums WHERE type IN ('type', 'status');
 INSERT OR IGNORE INTO component (name, owner, description)
-  SELECT name, 'conversion', replace(replace(value, char(13), ''), char(10), '')
+  SELECT name, '', replace(replace(value, char(13), ''), char(10), '')
   FROM src.enums WHERE type = 'subsys';
 
 INSERT OR IGNORE INTO milestone (name, due, completed, description)
@@ -59,32 +60,37 @@ INSERT INTO ticket (id, type, time, changetime, component, severity, priority, o
                     reporter, cc, version, milestone, status, resolution, summary,
                     description, keywords)
   SELECT tn, type, origtime * 1000000, changetime * 1000000, subsystem,
-         CASE priority WHEN 1 THEN 'Easy' WHEN 2 THEN 'Average' ELSE 'Hard' END,
+         CASE priority WHEN 1 THEN 'Easy' WHEN 2 THEN 'Average' WHEN 3 THEN 'Hard'
+                       WHEN 4 THEN 'Very Hard' ELSE 'Hardest' END,
          CASE severity WHEN '1' THEN 'Critical' WHEN '2' THEN 'High' WHEN '3' THEN 'Low'
-                       ELSE 'Trivial' END,
+                       WHEN '4' THEN 'Trivial' ELSE 'Negligible' END,
          assignedto, owner, contact, version, '', status,
          CASE status WHEN 'closed' THEN 'fixed' ELSE '' END, title,
-         description || CASE WHEN trim(remarks) <> ''
-                             THEN char(13, 10, 13, 10) || '=============' || char(13, 10, 13, 10) || remarks
-                             ELSE ifnull(remarks, '') END, ''
+         description, ''
   FROM src.ticket;
 INSERT INTO ticket_custom (ticket, name, value)
   SELECT tn, 'due_date', extra1 FROM src.ticket
   UNION ALL SELECT tn, 'found_in', extra2 FROM src.ticket
   UNION ALL SELECT tn, 'customer', extra4 FROM src.ticket
-  UNION ALL SELECT tn, 'build_id', extra5 FROM src.ticket;
+  UNION ALL SELECT tn, 'build_id', extra5 FROM src.ticket
+  UNION ALL SELECT tn, 'remarks', remarks FROM src.ticket
+  UNION ALL SELECT tn, 'derivedfrom', CASE WHEN derivedfrom > 0 THEN '#' || derivedfrom ELSE '' END
+  FROM src.ticket;
 
 INSERT OR IGNORE INTO ticket_change (ticket, time, author, field, oldvalue, newvalue)
-  SELECT tn, (chngtime + (fieldid = 'remarks')) * 1000000, user,
+  SELECT tn, chngtime * 1000000, user,
          CASE fieldid WHEN 'origtime' THEN 'time' WHEN 'assignedto' THEN 'owner'
                       WHEN 'severity' THEN 'priority' WHEN 'priority' THEN 'severity'
                       WHEN 'subsystem' THEN 'component' WHEN 'owner' THEN 'reporter'
                       WHEN 'title' THEN 'summary' WHEN 'contact' THEN 'cc'
-                      WHEN 'remarks' THEN 'description' WHEN 'extra1' THEN 'due_date'
+                      WHEN 'extra1' THEN 'due_date'
                       WHEN 'extra2' THEN 'found_in' WHEN 'extra4' THEN 'customer'
                       WHEN 'extra5' THEN 'build_id' ELSE fieldid END,
-         oldval, newval
-  FROM src.tktchng WHERE fieldid NOT IN ('derivedfrom', 'extra3');
+         CASE fieldid WHEN 'derivedfrom' THEN CASE WHEN oldval > 0 THEN '#' || oldval ELSE '' END
+                      ELSE oldval END,
+         CASE fieldid WHEN 'derivedfrom' THEN CASE WHEN newval > 0 THEN '#' || newval ELSE '' END
+                      ELSE newval END
+  FROM src.tktchng WHERE fieldid <> 'extra3';
 
 UPDATE wiki SET time = (SELECT min(origtime) FROM src.ticket) * 1000000;
 CREATE TEMP TABLE last_version AS
