@@ -10,11 +10,13 @@ const char* const kUndoUnit = "ROLLBACK TO unit;";
 
 }  // namespace
 
-void TCommitBatch::Append(const std::string& line) {
+void TCommitBatch::Add(const std::string& text, bool row) {
+  // A line that ends in an empty value would end in blanks nobody sees.
+  const std::string line = text.substr(0, text.find_last_not_of(' ') + 1);
   if (stepDepth_ > 0 || (target_ != nullptr && target_->InTransaction())) {
-    held_.push_back(line);
+    held_.push_back({line, row});
   } else {
-    shown_.Append(line);
+    row ? shown_.AppendRow(line) : shown_.Append(line);
     shown_.Flush();
   }
 }
@@ -124,7 +126,9 @@ void TCommitBatch::DropBatch() noexcept {
 }
 
 void TCommitBatch::ShowHeld() {
-  for (const std::string& line : held_) shown_.Append(line);
+  for (const THeldLine& line : held_) {
+    line.row ? shown_.AppendRow(line.text) : shown_.Append(line.text);
+  }
   held_.clear();
   shown_.Flush();
 }

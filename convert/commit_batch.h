@@ -42,7 +42,12 @@ class TCommitBatch : public TLog {
   void SetTarget(TSQLiteDatabase* target) { target_ = target; }
 
   // Held while a step or a batch is open, shown at once otherwise.
-  void Append(const std::string& line) override;
+  void Append(const std::string& line) override { Add(line, false); }
+  void AppendRow(const std::string& line) override { Add(line, true); }
+  // Progress is shown at once: it tells what is read, not what is stored.
+  void Progress(const char* step, long long done, long long total) override {
+    shown_.Progress(step, done, total);
+  }
 
   // Runs `body` as a step and returns what it returns.
   template <typename Body>
@@ -88,6 +93,7 @@ class TCommitBatch : public TLog {
     }
   }
 
+  void Add(const std::string& line, bool row);
   void OpenBatch();
   void BeginUnit();
   void EndUnit();
@@ -108,5 +114,9 @@ class TCommitBatch : public TLog {
   int unitDepth_ = 0;
   int unitsInBatch_ = 0;
   std::chrono::steady_clock::time_point batchStart_;
-  std::vector<std::string> held_;
+  struct THeldLine {
+    std::string text;
+    bool row;
+  };
+  std::vector<THeldLine> held_;
 };

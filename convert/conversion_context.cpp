@@ -1,6 +1,5 @@
 #include "convert/conversion_context.h"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -48,14 +47,9 @@ void TConversionContext::OpenDatabases() {
   source_->RunQuery("SELECT count(*) FROM sqlite_master;");
   // When the target cannot be opened, the source stays open only until the
   // caller closes the databases on its way out.
-  if (!settings_.DryRun) {
-    target_ = std::make_unique<TSQLiteDatabase>(settings_.TargetPath);
-  } else if (std::filesystem::exists(settings_.TargetPath)) {
-    target_ = DryRunCopy(settings_.TargetPath, targetJournalRolledBack_);
-  } else {
-    // What a real run would open: SQLite creates the missing file empty.
-    target_ = TSQLiteDatabase::InMemory();
-  }
+  // Neither opening creates a missing file.
+  target_ = settings_.DryRun ? DryRunCopy(settings_.TargetPath, targetJournalRolledBack_)
+                             : std::make_unique<TSQLiteDatabase>(settings_.TargetPath);
   batch_.SetTarget(target_.get());
 }
 

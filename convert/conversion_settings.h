@@ -43,11 +43,24 @@ std::string SideFilePath(const TConversionSettings& settings, const std::string&
 // else the current directory (".").
 std::string AttachmentRoot(const TConversionSettings& settings);
 
-// The folder of the running executable, with its trailing separator.
-std::string ExecutableFolder();
+// `path` from the root: a relative path is taken from the current
+// directory (a leading "./" dropped).
+std::string AbsolutePath(const std::string& path);
 
-// Settings with the database paths beside the running executable.
+// The current directory as an absolute path with its trailing separator
+// ("./" when the system cannot name it, e.g. after it was removed).
+std::string CurrentFolder();
+
+// The default settings of every front end: "devel.db" and "trac.db" in the
+// current directory, the side files beside them.
 TConversionSettings DefaultSettings();
+
+// Throws EConversionError naming the file when the database at `path` does
+// not exist, cannot be looked at or is a folder. Every database a command
+// opens is checked so first: SQLite would create a missing file, and a
+// mistyped path must not leave an empty database behind or clear the wrong
+// target. `role` is "source" or "target".
+void RequireExistingDatabase(const std::string& path, const std::string& role);
 
 // Throws EConversionError when the source and the target are the same file
 // (same device and inode, whatever the paths): the run would clear what it

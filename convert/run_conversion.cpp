@@ -1,6 +1,8 @@
 #include "convert/run_conversion.h"
 
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "convert/attachment_names.h"
 #include "convert/attachment_tree.h"
@@ -25,6 +27,8 @@ void RequireReplaceableSideFiles(const TConversionSettings& settings) {
 // The run, stage by stage, with what each one takes and hands on. Each
 // step's writes are committed by the time the next step starts.
 void ConvertAll(TConversionContext& context, TRunSummary& notes) {
+  RequireExistingDatabase(context.Settings().SourcePath, "source");
+  RequireExistingDatabase(context.Settings().TargetPath, "target");
   RequireDistinctDatabases(context.Settings());
   RequireReplaceableSideFiles(context.Settings());
   context.OpenDatabases();
@@ -50,7 +54,7 @@ void ConvertAll(TConversionContext& context, TRunSummary& notes) {
   const TStatusList statuses = Joined(enums.statuses, tickets.statuses);
   context.RunStep(WriteTracAdminCommands, fields, statuses, notes);
   context.RunStep(ConvertTicketChanges, fields, enums, tickets.versionRows, notes);
-  context.RunStep(ConvertWiki, tickets.EarliestTicketTime);
+  context.RunStep(ConvertWiki, tickets.EarliestTicketTime, notes);
   context.RunStep(ConvertAttachments, notes);
 }
 
@@ -62,6 +66,20 @@ void NoteMarkup(const TMarkupTexts& markup, TRunSummary& notes) {
   notes.markupLossPlaces = markup.LossPlaces();
 }
 
+// Where the side files go, for the closing report: the real run's place,
+// also for a dry run, whose own go to a temporary folder.
+void NoteSideFiles(const TConversionSettings& settings, TRunSummary& notes) {
+  std::vector<std::string> files;
+  for (const TSideFileKind& file : kSideFiles) {
+    files.push_back(std::string(file.name) + ": " +
+                    AbsolutePath(SideFilePath(settings, file.name)));
+  }
+  if (!settings.PasswordPerUserPath.empty()) {
+    files.push_back("the accounts' own passwords: " + AbsolutePath(settings.PasswordPerUserPath));
+  }
+  notes.filesWritten.insert(notes.filesWritten.begin(), files.begin(), files.end());
+}
+
 // Passes every line on and keeps the last one, which tells how far a run
 // got when it stops.
 class TLastLineLog : public TLog {
@@ -70,6 +88,13 @@ class TLastLineLog : public TLog {
   void Append(const std::string& line) override {
     log_.Append(line);
     last = line;
+  }
+  void AppendRow(const std::string& line) override {
+    log_.AppendRow(line);
+    last = line;
+  }
+  void Progress(const char* step, long long done, long long total) override {
+    log_.Progress(step, done, total);
   }
   void Flush() override { log_.Flush(); }
   std::string last;
@@ -102,6 +127,9 @@ void RunConversion(TLog& log, const TConversionSettings& settings, TRunSummary* 
   context.CloseDatabases();
   notes.legacyTexts = context.LegacyTexts();
   NoteMarkup(context.Markup(), notes);
+}
+
+  NoteSideFiles(settings, notes);
   if (summary != nullptr) *summary = notes;
   // A dry run's front end shows the report on its own.
   if (!settings.DryRun) {

@@ -43,9 +43,13 @@ std::vector<std::string> ReportLines(const TRunSummary& summary, const std::stri
                          : ""));
     for (const std::string& place : summary.markupLossPlaces) lines.push_back("    " + place);
   }
+  AddList(lines, "left out", summary.leftOut);
   lines.emplace_back(dryRun ? "What would stay behind in CVSTrac (Trac gets none of it):"
                             : "What stayed behind in CVSTrac (Trac got none of it):");
   for (const std::string& item : summary.leftBehind) lines.push_back("  " + item);
+  lines.emplace_back(dryRun ? "Files the conversion would write beside the database:"
+                            : "Files the conversion wrote beside the database:");
+  for (const std::string& item : summary.filesWritten) lines.push_back("  " + item);
   return lines;
 }
 

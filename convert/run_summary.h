@@ -33,6 +33,12 @@ struct TRunSummary {
   // What CVSTrac holds that Trac receives nothing of, with counts:
   // "12 check-ins that are not milestones (...)".
   std::vector<std::string> leftBehind;
+  // Rows of what Trac does receive that the run leaves out, with counts and
+  // why: "3 ticket changes of derivedfrom, which Trac has no field for".
+  std::vector<std::string> leftOut;
+  // The files the run writes beside the database, with where they go:
+  // "passwd: /srv/convert/passwd", "6 attachment files under /srv/trac/files".
+  std::vector<std::string> filesWritten;
   std::string stoppedAt;  // the row a stopped run failed at
   // The target had a hot journal (left by a run that was killed), which a
   // dry run rolled back in its copy, as the real run's first read will.
@@ -45,8 +51,9 @@ enum class TDryRunEnd { Completes, Stops, CouldNotTell };
 
 // The body of the closing report, one line each (items indented, not yet
 // escaped for showing): what the run changed beyond a plain copy, with the
-// texts read in the legacy encoding counted under `legacyEncoding`, and what
-// it left behind.
+// texts read in the legacy encoding counted under `legacyEncoding`, what it
+// left out and what it left behind, and the files it wrote beside the
+// database.
 std::vector<std::string> ReportLines(const TRunSummary& summary, const std::string& legacyEncoding,
                                      bool dryRun);
 

@@ -60,3 +60,7 @@ bool HasCharAboveSpace(std::string_view text) {
   }
   return false;
 }
+
+std::string Counted(long long count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}

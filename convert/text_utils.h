@@ -20,3 +20,6 @@ bool HasCharAboveSpace(std::string_view text);
 // becomes a space, then the blanks at both ends go (as Trim). A name with a
 // line break in it could not be reached through Trac's pages.
 std::string SingleLineName(std::string_view text);
+
+// "1 status", "3 statuses": a count with its noun, as the log says it.
+std::string Counted(long long count, std::string_view one, std::string_view many);

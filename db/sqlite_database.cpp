@@ -31,13 +31,26 @@ class TStatementUse {
 // are not worth keeping beyond this many.
 constexpr std::size_t kMaxPrepared = 64;
 
+int OpenFlags(TSQLiteDatabase::TOpenMode mode) {
+  switch (mode) {
+    case TSQLiteDatabase::TOpenMode::ReadOnly:
+      return SQLITE_OPEN_READONLY;
+    case TSQLiteDatabase::TOpenMode::Create:
+      return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    case TSQLiteDatabase::TOpenMode::ReadWrite:
+      break;
+  }
+  return SQLITE_OPEN_READWRITE;
+}
+
+
 }  // namespace
 
 void TSQLiteDatabase::Closer::operator()(sqlite3* handle) const { sqlite3_close(handle); }
 
+
 TSQLiteDatabase::TSQLiteDatabase(const std::string& path, TOpenMode mode) {
-  Open(path, mode == TOpenMode::ReadOnly ? SQLITE_OPEN_READONLY
-                                         : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  Open(path, OpenFlags(mode));
 }
 
 TSQLiteDatabase::TSQLiteDatabase(TInMemory) {

@@ -18,16 +18,16 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // One open SQLite connection to one file, with a transaction flag.
-// Opening for writing creates a missing file (SQLite's own behaviour);
-// opening read-only never creates or changes the file, and a missing file
-// fails to open. Destroying the connection rolls back an open transaction and
+// Only TOpenMode::Create makes a missing file; the other modes fail to open
+// it, so a mistyped path never leaves an empty database behind. Opening
+// read-only never changes the file. Destroying the connection rolls back an open transaction and
 // closes it; it never throws.
 // RunStatement keeps each statement it prepared and reuses it for the same
 // text, reset and bound anew, until the connection closes.
 // Not copyable; used from one thread.
 class TSQLiteDatabase {
  public:
-  enum class TOpenMode { ReadWrite, ReadOnly };
+  enum class TOpenMode { ReadWrite, ReadOnly, Create };
 
   explicit TSQLiteDatabase(const std::string& path, TOpenMode mode = TOpenMode::ReadWrite);
   // A database in memory that starts as a copy of the file at `path`, taken

@@ -36,8 +36,10 @@ std::string ColumnKinds(const TSQLiteTable& tickets) {
 
 }  // namespace
 
+// The checks change nothing: they open read-only, which never creates a
+// missing file either.
 void RunTestCommand(TLog& log, const std::string& targetPath) {
-  TSQLiteDatabase target(targetPath);
+  TSQLiteDatabase target(targetPath, TSQLiteDatabase::TOpenMode::ReadOnly);
   if (!target.HasTable("ticket")) log.Append("Ticket output table not found");
   const TSQLiteTable tickets = target.RunQuery("SELECT * FROM ticket");
   // Without a first row there are no values to look at; a narrower table
@@ -53,7 +55,7 @@ void RunTestCommand(TLog& log, const std::string& targetPath) {
 }
 
 void RunShowPrioritiesCommand(TLog& log, const std::string& sourcePath) {
-  TSQLiteDatabase source(sourcePath);
+  TSQLiteDatabase source(sourcePath, TSQLiteDatabase::TOpenMode::ReadOnly);
   if (!source.HasTable("ticket")) log.Append("ticket input table not found");
   TSQLiteTable priorities = source.RunQuery("SELECT priority FROM ticket GROUP BY priority");
   log.Append(std::to_string(priorities.RowCount()));

@@ -16,6 +16,7 @@ namespace {
 // a switch (flag set).
 struct TOptionSpec {
   const char* name;
+  const char* shortName;  // "-q", or nullptr
   const char* valueName;
   const char* description;
   std::optional<std::string> TCommandLine::*value = nullptr;
@@ -23,42 +24,53 @@ struct TOptionSpec {
 };
 
 const TOptionSpec kOptions[] = {
-    {"--source", "FILE",
+    {"--source", nullptr, "FILE",
      "the CVSTrac database\n"
-     "                          (default: devel.db beside the executable)",
+     "                          (default: devel.db in the current directory)",
      &TCommandLine::source},
-    {"--target", "FILE",
+    {"--target", nullptr, "FILE",
      "the Trac database\n"
-     "                          (default: trac.db beside the executable)",
+     "                          (default: trac.db in the current directory)",
      &TCommandLine::target},
-    {"--env", "ENV",
+    {"--env", nullptr, "ENV",
      "a Trac environment (the folder 'trac-admin ENV initenv'\n"
      "                          made): converts into ENV/db/trac.db and writes the\n"
      "                          attachment files into ENV",
      &TCommandLine::env},
-    {"--password-file", "FILE",
+    {"--password-file", nullptr, "FILE",
      "read the initial password from the first line of FILE\n"
      "                          (its line end, LF or CRLF, is not part of it)",
      &TCommandLine::passwordFile},
-    {"--password-per-user", "FILE",
+    {"--password-per-user", nullptr, "FILE",
      "give every account a random initial password of its own\n"
      "                          and write them to FILE, one 'user password' line\n"
      "                          each, readable by its owner only",
      &TCommandLine::passwordPerUser},
-    {"--legacy-encoding", "NAME",
+    {"--legacy-encoding", nullptr, "NAME",
      "how source bytes that are not UTF-8 are read: any\n"
      "                          single-byte encoding iconv knows (default:\n"
      "                          WINDOWS-1252)",
      &TCommandLine::legacyEncoding},
-    {"--markup", "trac|keep",
+    {"--markup", nullptr, "trac|keep",
      "CVSTrac's wiki markup in wiki pages, descriptions and\n"
      "                          remarks: translated into Trac's (trac, the\n"
      "                          default) or copied unchanged (keep)",
      &TCommandLine::markup},
-    {"--dry-run", nullptr,
+    {"--dry-run", nullptr, nullptr,
      "convert into a copy of the Trac database in memory and\n"
      "                          throw the side files away: nothing changes",
      nullptr, &TCommandLine::dryRun},
+    {"--quiet", "-q", nullptr,
+     "show only failures and the last line (\"Conversion\n"
+     "                          Completed\"); no progress line",
+     nullptr, &TCommandLine::quiet},
+    {"--verbose", "-v", nullptr,
+     "show a line for every row converted, not only one per step",
+     nullptr, &TCommandLine::verbose},
+    {"--log", nullptr, "FILE",
+     "also write the whole log, a line for every row, to FILE\n"
+     "                          (made anew; whatever -q or -v show)",
+     &TCommandLine::logFile},
 };
 
 struct TCommandDescription {
@@ -73,11 +85,16 @@ const TCommandDescription kCommands[] = {
     {"convert",
      "convert the CVSTrac database into the Trac database",
      {"--source", "--target", "--env", "--password-file", "--password-per-user",
-      "--legacy-encoding", "--markup", "--dry-run"},
+      "--legacy-encoding", "--markup", "--dry-run", "--quiet", "--verbose", "--log"},
      "Clears the Trac tables that the conversion fills, then converts users,\n"
      "enumerations, milestones, tickets, ticket changes, wiki pages and\n"
-     "attachments. The log goes to standard output; the side files below go to\n"
-     "the current directory. The CVSTrac database is only read.\n"
+     "attachments. The log goes to standard output: a line for each step with\n"
+     "what it read and wrote, on a terminal a progress line that is redrawn in\n"
+     "place, and at the end the closing report (what was renamed, merged,\n"
+     "decoded, moved or left out, and where the side files went), then\n"
+     "\"Conversion Completed\". The side files below go to the current\n"
+     "directory. The CVSTrac database is only read. Neither database is ever\n"
+     "created: both must exist.\n"
      "\n"
      "With --env the attachment files go into the environment; with --target\n"
      "they go into files/attachments (Trac 1.0 and later) or attachments (older\n"
@@ -94,8 +111,8 @@ const TCommandDescription kCommands[] = {
      "to hand out; CVSTrac's user anonymous gets none, as it is no account.\n"
      "\n"
      "Try it first with --dry-run: the same run with the same log, but the Trac\n"
-     "database and the current directory stay as they are. A closing summary on\n"
-     "standard error lists what the run would change beyond a plain copy; the\n"
+     "database and the current directory stay as they are. The closing report\n"
+     "goes to standard error and lists what the run would change; the\n"
      "exit status tells whether it would complete. A dry run reads the password\n"
      "from --password-file when one is named, and asks for none otherwise; it\n"
      "writes no FILE of --password-per-user.\n",
@@ -127,12 +144,12 @@ struct TGeneralOption {
 
 const TGeneralOption kGeneralOptions[] = {
     {{"-h", "--help"}, "show this help", &TCommandLine::help},
-    {{"--version"}, "show the version", &TCommandLine::version},
+    {{"-V", "--version"}, "show the version", &TCommandLine::version},
 };
 
 const char* const kExitStatus =
     "Exit status: 0 done, 1 the command failed (the message is on standard\n"
-    "error), 2 refused: a usage error, a named file that does not exist, no\n"
+    "error), 2 refused: a usage error, a database that does not exist, no\n"
     "initial password or an unknown or multi-byte legacy encoding.\n";
 
 const TGeneralOption* FindGeneralOption(std::string_view arg) {
@@ -175,10 +192,38 @@ std::string_view OptionName(std::string_view arg) { return arg.substr(0, arg.fin
 
 const TOptionSpec* FindOption(std::string_view name) {
   for (const TOptionSpec& option : kOptions) {
-    if (name == option.name) return &option;
+    if (name == option.name || (option.shortName != nullptr && name == option.shortName)) {
+      return &option;
+    }
   }
   return nullptr;
 }
+
+// The options of the window toolkit: the first argument being one of them
+// (with one dash or two) means the window, whose toolkit reads them.
+bool IsToolkitOption(std::string_view arg) {
+  static constexpr std::string_view kToolkitOptions[] = {
+      "platform", "platformpluginpath", "platformtheme", "plugin",   "display",  "geometry",
+      "qwindowgeometry", "qwindowicon", "qwindowtitle", "reverse", "session",  "style",
+      "stylesheet",      "widgetcount", "nograb",       "dograb",  "sync",     "qmljsdebugger"};
+  if (arg.rfind("--", 0) == 0) {
+    arg.remove_prefix(2);
+  } else if (arg.rfind("-", 0) == 0) {
+    arg.remove_prefix(1);
+  } else {
+    return false;
+  }
+  arg = arg.substr(0, arg.find('='));
+  for (std::string_view option : kToolkitOptions) {
+    if (arg == option) return true;
+  }
+  return false;
+}
+
+// "--" ends the options: what follows it is no option, whatever it looks like.
+constexpr std::string_view kEndOfOptions = "--";
+
+bool LooksLikeOption(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
 
 const TCommandDescription* FindCommand(std::string_view name) {
   for (const TCommandDescription& command : kCommands) {
@@ -198,17 +243,19 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 std::size_t ReadOption(const std::vector<std::string>& args, std::size_t index,
                        const TCommandDescription& command, TCommandLine& line) {
   const std::string& arg = args[index];
-  const std::string_view name = OptionName(arg);
-  const TOptionSpec* option = FindOption(name);
+  const std::string_view given = OptionName(arg);
+  const TOptionSpec* option = FindOption(given);
   if (option == nullptr) {
-    throw EUsageError("unknown option " + Quoted(name) + "; see tracport " + command.name +
+    throw EUsageError("unknown option " + Quoted(given) + "; see tracport " + command.name +
                       " --help");
   }
+  // Messages name the option as the help lists it.
+  const std::string_view name = option->name;
   if (!Takes(command, name)) {
     throw EUsageError(Quoted(command.name) + " does not take the option " + std::string(name));
   }
   if (option->flag != nullptr) {
-    if (name.size() < arg.size()) {
+    if (given.size() < arg.size()) {
       throw EUsageError("the option " + std::string(name) + " takes no value");
     }
     bool& flag = line.*(option->flag);
@@ -217,8 +264,8 @@ std::size_t ReadOption(const std::vector<std::string>& args, std::size_t index,
     return index;
   }
   std::string value;
-  if (name.size() < arg.size()) {
-    value = arg.substr(name.size() + 1);
+  if (given.size() < arg.size()) {
+    value = arg.substr(given.size() + 1);
   } else if (index + 1 < args.size()) {
     value = args[++index];
   }
@@ -232,15 +279,15 @@ std::size_t ReadOption(const std::vector<std::string>& args, std::size_t index,
 }  // namespace
 
 bool WantsCommandLine(const std::vector<std::string>& args) {
-  if (args.empty()) return false;
-  const std::string& first = args.front();
-  // Our own options in front of a command still mean the command line, so
-  // that the mistake is named instead of opening the window.
-  return first.empty() || first[0] != '-' || FindGeneralOption(first) ||
-         FindOption(OptionName(first));
+  return !args.empty() && !IsToolkitOption(args.front());
 }
 
-TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+TCommandLine ParseCommandLine(const std::vector<std::string>& allArgs) {
+  // Everything after "--" is an operand; tracport takes none but the command.
+  const auto end = std::find(allArgs.begin(), allArgs.end(), kEndOfOptions);
+  const std::vector<std::string> args(allArgs.begin(), end);
+  std::vector<std::string> operands(end == allArgs.end() ? end : end + 1, allArgs.end());
+
   TCommandLine line;
   // Help and version win over every other argument, so a half-typed line
   // still shows them: the command's help after a command, else the
@@ -248,25 +295,36 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (const TGeneralOption* option = FindGeneralOption(arg)) line.*(option->flag) = true;
   }
-  line.help = line.help || args.empty();
-  const TCommandDescription* command = args.empty() ? nullptr : FindCommand(args.front());
+  const std::string* commandName =
+      !args.empty() ? &args.front() : !operands.empty() ? &operands.front() : nullptr;
+  const TCommandDescription* command = commandName ? FindCommand(*commandName) : nullptr;
+  line.help = line.help || commandName == nullptr;
   if (line.help || line.version) {
     line.version = !line.help;
     if (command != nullptr) line.command = command->name;
     return line;
   }
   if (command == nullptr) {
-    if (FindOption(OptionName(args.front()))) {
+    if (args.empty() || !LooksLikeOption(*commandName)) {
+      throw EUsageError("unknown command " + Quoted(*commandName) + "; see tracport --help");
+    }
+    if (FindOption(OptionName(*commandName))) {
       throw EUsageError("the command comes first: tracport COMMAND [OPTIONS]");
     }
-    throw EUsageError("unknown command " + Quoted(args.front()) + "; see tracport --help");
+    throw EUsageError("unknown option " + Quoted(OptionName(*commandName)) +
+                      "; see tracport --help");
   }
   line.command = command->name;
+  if (args.empty()) operands.erase(operands.begin());
   for (std::size_t index = 1; index < args.size(); ++index) {
-    if (args[index].rfind("-", 0) != 0) {
+    if (!LooksLikeOption(args[index])) {
       throw EUsageError("unexpected argument " + Quoted(args[index]));
     }
     index = ReadOption(args, index, *command, line);
+  }
+  if (!operands.empty()) throw EUsageError("unexpected argument " + Quoted(operands.front()));
+  if (line.quiet && line.verbose) {
+    throw EUsageError("the options --quiet and --verbose exclude each other");
   }
   return line;
 }
@@ -278,10 +336,13 @@ std::string HelpText(const std::string& commandName) {
         "Usage: tracport [COMMAND [OPTIONS]]\n"
         "\n"
         "Converts a CVSTrac project database into an existing Trac database.\n"
-        "Without a command the window opens; the databases are devel.db and\n"
-        "trac.db in the folder of the executable:\n  " +
-        ExecutableFolder() +
+        "Without a command the window opens. Unless named with --source and\n"
+        "--target, the databases are devel.db and trac.db in the current\n"
+        "directory:\n  " +
+        CurrentFolder() +
         "\n"
+        "Neither is ever created: a command refuses a database that does not\n"
+        "exist.\n"
         "\n"
         "Commands:\n";
     for (const TCommandDescription& described : kCommands) {
@@ -303,7 +364,8 @@ std::string HelpText(const std::string& commandName) {
                      (command->writesSideFiles ? SideFilesHelp() : std::string()) + "\nOptions:\n";
   for (const TOptionSpec& option : kOptions) {
     if (!Takes(*command, option.name)) continue;
-    std::string head = option.name;
+    std::string head = option.shortName ? std::string(option.shortName) + ", " : "";
+    head += option.name;
     if (option.valueName != nullptr) head += std::string(" ") + option.valueName;
     text += HelpLine(head, option.description);
   }
@@ -320,7 +382,10 @@ std::vector<std::string> CommandNames() {
 
 std::vector<std::string> AcceptedOptions() {
   std::vector<std::string> names;
-  for (const TOptionSpec& option : kOptions) names.emplace_back(option.name);
+  for (const TOptionSpec& option : kOptions) {
+    if (option.shortName != nullptr) names.emplace_back(option.shortName);
+    names.emplace_back(option.name);
+  }
   for (const TGeneralOption& option : kGeneralOptions) {
     names.insert(names.end(), option.spellings.begin(), option.spellings.end());
   }

@@ -1,5 +1,6 @@
 #include "app/console/console_main.h"
 
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -7,8 +8,10 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/console/command_line.h"
@@ -20,6 +23,7 @@
 #include "convert/conversion_settings.h"
 #include "convert/run_conversion.h"
 #include "convert/shown_line.h"
+#include "convert/side_file.h"
 #include "convert/side_files.h"
 #include "convert/text_decoder.h"
 #include "convert/trac_environment.h"
@@ -27,9 +31,11 @@
 
 namespace {
 
-// A message on standard error, on one line as ShownLine shows it.
+// A message on standard error, as every message of the program: after the
+// program's name, on one line as ShownLine shows it, with the final period
+// of the window's failure box.
 void PrintError(const std::string& message) {
-  const std::string shown = ShownLine(message) + "\n";
+  const std::string shown = "tracport: " + DisplayMessage(message) + "\n";
   std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
@@ -37,19 +43,14 @@ void PrintError(const std::string& message) {
 // with the temporary folder.
 const char* const kDryRunPassword = "dry run";
 
-// SQLite creates a database file that does not exist. That is how the
-// default paths behave; a path typed on the command line must exist, so that
-// a typing mistake never creates an empty file or clears the wrong target.
-// A path that cannot be looked at (a folder on the way without the right to
-// enter it, for example) is named as such, not as missing.
-void RequireExisting(const std::optional<std::string>& path, const char* role) {
-  if (!path) return;
-  struct stat status {};
-  if (stat(path->c_str(), &status) == 0) return;
-  const int error = errno;
-  const std::string what = std::string(role) + " database \"" + *path + "\"";
-  if (error == ENOENT) throw EUsageError(what + " does not exist; nothing was opened");
-  throw EUsageError(what + " cannot be reached (" + std::strerror(error) + "); nothing was opened");
+// Every database the command opens must exist, named or default: opening
+// never creates one, and the refusal names the file before anything opens.
+void RequireExisting(const std::string& path, const char* role) {
+  try {
+    RequireExistingDatabase(path, role);
+  } catch (const EConversionError& missing) {
+    throw EUsageError(missing.what());
+  }
 }
 
 void RequireDistinct(const TConversionSettings& settings) {
@@ -102,8 +103,6 @@ TConversionSettings PrepareSettings(const TCommandLine& line) {
     }
     settings.KeepMarkup = *line.markup == "keep";
   }
-  RequireExisting(line.source, "source");
-  RequireExisting(line.target, "target");
   if (line.source) settings.SourcePath = *line.source;
   if (line.target) settings.TargetPath = *line.target;
   if (line.env) {
@@ -115,6 +114,12 @@ TConversionSettings PrepareSettings(const TCommandLine& line) {
     settings.AttachmentFolder = *line.env;
   }
   settings.DryRun = line.dryRun;
+  if (line.command == "convert" || line.command == "priorities") {
+    RequireExisting(settings.SourcePath, "source");
+  }
+  if (line.command == "convert" || line.command == "test") {
+    RequireExisting(settings.TargetPath, "target");
+  }
   if (line.command == "convert") {
     RequireDistinct(settings);
     if (line.passwordPerUser) {
@@ -137,32 +142,43 @@ TConversionSettings PrepareSettings(const TCommandLine& line) {
   return settings;
 }
 
+// The last line of a text whose lines end in "\n".
+std::string LastLine(const std::string& text) {
+  const std::size_t start = text.rfind('\n', text.size() < 2 ? 0 : text.size() - 2);
+  return start == std::string::npos ? text : text.substr(start + 1);
+}
+
 // Runs the conversion; a dry run closes with its report on standard error,
-// after the failure's message when it stops or cannot go on.
-int Convert(TLog& log, const TConversionSettings& settings) {
+// after the failure's message when it stops or cannot go on (quiet: its
+// last line only).
+int Convert(TConsoleLog& log, const TConversionSettings& settings, TLogDetail detail) {
   TRunSummary summary;
   TDryRunEnd end = TDryRunEnd::Completes;
   try {
     RunConversion(log, settings, &summary);
   } catch (const std::exception& failure) {
     if (!settings.DryRun) throw;
-    log.Flush();
-    PrintError(DisplayMessage(failure.what()));
+    log.FlushQuietly();
+    PrintError(failure.what());
     end = dynamic_cast<const EDryRunError*>(&failure) != nullptr ? TDryRunEnd::CouldNotTell
                                                                  : TDryRunEnd::Stops;
   }
   if (settings.DryRun) {
-    std::fputs(DryRunReport(summary, end, settings.LegacyEncoding).c_str(), stderr);
+    // Quiet, the report's last line is the final line.
+    log.Finish(detail != TLogDetail::Quiet);
+    const std::string report = DryRunReport(summary, end, settings.LegacyEncoding);
+    std::fputs((detail == TLogDetail::Quiet ? LastLine(report) : report).c_str(), stderr);
   }
   return end == TDryRunEnd::Completes ? 0 : 1;
 }
 
-int ExecuteCommand(TLog& log, const std::string& command, const TConversionSettings& settings) {
-  if (command == "convert") {
-    return Convert(log, settings);
-  } else if (command == "test") {
+int ExecuteCommand(TConsoleLog& log, const TCommandLine& line,
+                   const TConversionSettings& settings) {
+  if (line.command == "convert") {
+    return Convert(log, settings, line.Detail());
+  } else if (line.command == "test") {
     RunTestCommand(log, settings.TargetPath);
-  } else if (command == "priorities") {
+  } else if (line.command == "priorities") {
     RunShowPrioritiesCommand(log, settings.SourcePath);
   } else {
     RunMd5TestCommand(log);
@@ -170,19 +186,64 @@ int ExecuteCommand(TLog& log, const std::string& command, const TConversionSetti
   return 0;
 }
 
+// The --log file, made anew before anything is opened. It must not be one
+// of the databases: opening it empties it.
+class TLogFile {
+ public:
+  TLogFile(const std::optional<std::string>& path, const TConversionSettings& settings) {
+    if (!path) return;
+    name = *path;
+    for (const std::string* database : {&settings.SourcePath, &settings.TargetPath}) {
+      if (SameFile(*path, *database)) {
+        throw EUsageError("the log file \"" + *path + "\" is the database \"" + *database +
+                          "\"; nothing was opened");
+      }
+    }
+    stream = std::fopen(path->c_str(), "w");
+    if (stream == nullptr) {
+      throw EUsageError("cannot write the log file \"" + *path + "\": " + std::strerror(errno));
+    }
+  }
+  ~TLogFile() {
+    if (stream != nullptr) std::fclose(stream);
+  }
+  TLogFile(const TLogFile&) = delete;
+  TLogFile& operator=(const TLogFile&) = delete;
+
+  // Closes the file; a failure to store its end fails the command.
+  void Close() {
+    std::FILE* closing = std::exchange(stream, nullptr);
+    if (closing != nullptr && std::fclose(closing) != 0) {
+      throw EInOutError(InOutCause(errno) + ": the log file \"" + name + "\"");
+    }
+  }
+
+  std::FILE* stream = nullptr;
+  std::string name;
+
+ private:
+  static bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+};
+
 // The log's lines are all out before a failure's message follows them.
-int Execute(const std::string& command, const TConversionSettings& settings) {
-  TConsoleLog log;
+int Execute(const TCommandLine& line, const TConversionSettings& settings, TLogFile& file) {
+  TConsoleLog log(line.Detail(), ProgressFitsTheConsole(), file.stream, file.name);
   int status = 0;
   try {
-    status = ExecuteCommand(log, command, settings);
+    status = ExecuteCommand(log, line, settings);
+    log.Finish();
+    file.Close();
   } catch (...) {
     // The failure is the message to give; a log that cannot be written
     // either does not replace it.
     log.FlushQuietly();
     throw;
   }
-  log.Flush();
   return status;
 }
 
@@ -191,6 +252,7 @@ int Execute(const std::string& command, const TConversionSettings& settings) {
 int RunCommandLine(const std::vector<std::string>& args) {
   TConversionSettings settings;
   TCommandLine line;
+  std::optional<TLogFile> logFile;
   try {
     line = ParseCommandLine(args);
     if (line.help || line.version) {
@@ -198,15 +260,16 @@ int RunCommandLine(const std::vector<std::string>& args) {
       return 0;
     }
     settings = PrepareSettings(line);
+    logFile.emplace(line.logFile, settings);
   } catch (const EUsageError& refused) {
-    PrintError(std::string("tracport: ") + refused.what());
+    PrintError(refused.what());
     return 2;
   }
 
   try {
-    return Execute(line.command, settings);
+    return Execute(line, settings, *logFile);
   } catch (const std::exception& failure) {
-    PrintError(DisplayMessage(failure.what()));
+    PrintError(failure.what());
     return 1;
   }
 }

@@ -1,3 +1,7 @@
+#include <iterator>
+#include <string>
+
+#include "convert/conversion_context.h"
 #include "convert/permissions.h"
 #include "convert/stages/stages.h"
 
@@ -16,4 +20,6 @@ constexpr const char* kAnonymousActions[] = {
 
 void GrantAnonymousPermissions(TConversionContext& context) {
   for (const char* action : kAnonymousActions) GrantPermission(context, "anonymous", action);
+  context.Log().Append("Permissions of anonymous visitors: " +
+                       std::to_string(std::size(kAnonymousActions)) + " written, all viewing");
 }

@@ -80,11 +80,10 @@ std::string TreeFolder(const TConversionContext& context, bool hashed) {
 
 void ConvertAttachments(TConversionContext& context, TRunSummary& notes) {
   if (!context.SourceHasTable("attachment")) {
-    context.Log().Append("attachment: none, the source has no attachment table (an older CVSTrac)");
+    context.Log().Append("Attachments: none, the source has no attachment table (an older CVSTrac)");
     return;
   }
   TSourceRows source = context.SourceQuery(kSourceQuery);
-  context.Log().Append("attachment " + std::to_string(source.RowCount()));
 
   const TTargetSchema& schema = context.TargetSchema();
   const bool hashed = schema.HashedAttachments();
@@ -95,20 +94,22 @@ void ConvertAttachments(TConversionContext& context, TRunSummary& notes) {
   TAttachmentNamesInUse names;
   int files = 0;
   const TAttachmentColumns columns = AttachmentColumns(source);
-  for (; !source.AtEnd(); source.NextRow()) {
+  const long long total = source.RowCount();
+  for (long long row = 1; !source.AtEnd(); ++row, source.NextRow()) {
+    context.Log().Progress("Attachments", row, total);
     const std::string& fname = source.Text(columns.fname);
     const std::optional<TParent> parent = AttachmentParentOf(source.Text(columns.tn));
     if (!parent) {
       const std::string line = "attachment '" + fname + "' belongs to no ticket or page";
-      context.Log().Append(line + ": left out");
-      notes.leftBehind.push_back(line);
+      context.Log().AppendRow(line + ": left out");
+      notes.leftOut.push_back(line);
       continue;
     }
     const std::string harmless = HarmlessFileName(fname);
     const std::string filename = names.Claim(*parent, harmless);
     if (filename != fname) {
       const std::string rename = Describe(*parent) + ": " + fname + " -> " + filename;
-      context.Log().Append("attachment renamed, " + rename);
+      context.Log().AppendRow("attachment renamed, " + rename);
       notes.renamedAttachments.push_back(rename);
       if (filename != harmless) ++notes.numberedAttachments;
     }
@@ -127,7 +128,13 @@ void ConvertAttachments(TConversionContext& context, TRunSummary& notes) {
          TBoundValue::Borrowed(source.Text(columns.user))});
   }
   tree.Sync();
-  if (files == 0) return;
-  context.Log().Append("attachment files: " + std::to_string(files) + " under " +
-                       TreeFolder(context, hashed));
+  std::string line = "Attachments: " + std::to_string(total) + " read, " + std::to_string(files) +
+                     " written";
+  if (files > 0) {
+    const std::string folder = TreeFolder(context, hashed);
+    line += ", their files under " + folder;
+    notes.filesWritten.push_back(Counted(files, "attachment file", "attachment files") +
+                                 " under " + AbsolutePath(folder));
+  }
+  context.Log().Append(line);
 }

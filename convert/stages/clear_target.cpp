@@ -27,4 +27,8 @@ constexpr const char* kClearingStatements[] = {
 
 void ClearTarget(TConversionContext& context) {
   for (const char* statement : kClearingStatements) context.RunUnit(statement);
+  context.Log().Append(
+      "Cleared in Trac: tickets, their changes and custom values, ticket types, statuses, "
+      "priorities, severities, components, versions, milestones, permissions, ticket and wiki "
+      "attachments, the cached repository");
 }

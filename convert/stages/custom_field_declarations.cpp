@@ -1,8 +1,11 @@
+#include <string>
+
 #include "convert/conversion_context.h"
 #include "convert/field_declarations.h"
 #include "convert/side_file.h"
 #include "convert/side_files.h"
 #include "convert/stages/stages.h"
+#include "convert/text_utils.h"
 
 namespace {
 
@@ -20,4 +23,8 @@ void WriteCustomFieldDeclarations(TConversionContext& context, const TCustomFiel
     file.WriteLine(option.option + " = " + option.value, kLineEnd);
   }
   file.Close();
+  context.Log().Append(
+      std::string(kDeclarationsFile.name) + ": " +
+      Counted(static_cast<long long>(fields.All().size()), "custom field", "custom fields") +
+      " declared");
 }

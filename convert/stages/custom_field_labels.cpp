@@ -85,7 +85,6 @@ void MakeSelectFields(TConversionContext& context, TCustomFields& fields) {
 
 TCustomFields ReadCustomFieldLabels(TConversionContext& context, TRunSummary& notes) {
   TSourceRows config = context.SourceQuery("SELECT * FROM config;");
-  context.Log().Append("Config: " + std::to_string(config.RowCount()));
 
   const TColumn nameColumn = config.Column("name");
   const TColumn valueColumn = config.Column("value");
@@ -100,6 +99,10 @@ TCustomFields ReadCustomFieldLabels(TConversionContext& context, TRunSummary& no
   }
   TCustomFields fields = TCustomFields::FromLabels(labels);
   MakeSelectFields(context, fields);
+  context.Log().Append("Custom ticket fields: " +
+                       Counted(config.RowCount(), "setting", "settings") + " read, " +
+                       Counted(static_cast<long long>(fields.All().size()), "field", "fields") +
+                       " labelled");
   // Each field whose name Trac could not take from its label (every field
   // keeps its label as configured for Trac to show).
   for (const TCustomFieldSlot& field : fields.All()) {

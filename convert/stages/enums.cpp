@@ -23,7 +23,6 @@ struct TEnumRow {
 
 std::vector<TEnumRow> ReadEnumRows(TConversionContext& context) {
   TSourceRows enums = context.SourceQuery("SELECT * FROM enums;");
-  context.Log().Append("Enums: " + std::to_string(enums.RowCount()));
   const TColumn type = enums.Column("type"), idx = enums.Column("idx"), name = enums.Column("name"),
                 value = enums.Column("value"), color = enums.Column("color");
   enums.LookUpColumns();
@@ -54,7 +53,7 @@ std::string EnumLogLine(const TEnumRow& row) {
 TEnumNames ConvertEnums(TConversionContext& context) {
   const std::vector<TEnumRow> rows = ReadEnumRows(context);
   TEnumNames names{{}, NamesOfType(rows, "type"), NamesOfType(rows, "subsys")};
-  std::size_t type = 0, subsys = 0;
+  std::size_t type = 0, subsys = 0, statuses = 0;
   for (const TEnumRow& row : rows) {
     if (row.type == "type") {
       context.RunUnit(kInsertEnum,
@@ -65,6 +64,7 @@ TEnumNames ConvertEnums(TConversionContext& context) {
       context.RunUnit(kInsertEnum, {TBoundValue::Text("status"), TBoundValue::Text(row.name),
                                     TBoundValue::Text(row.idx)});
       names.statuses.Add(row.name, row.value);
+      ++statuses;
     } else if (row.type == "subsys") {
       const std::string& name = names.components.Names()[subsys++];
       // A component named by its key keeps CVSTrac's words as its description.
@@ -73,7 +73,14 @@ TEnumNames ConvertEnums(TConversionContext& context) {
                       {TBoundValue::Text(name), TBoundValue::Text(kComponentOwner),
                        TBoundValue::Text(description)});
     }
-    context.Log().Append(EnumLogLine(row));
+    context.Log().AppendRow(EnumLogLine(row));
   }
+  const auto count = [](std::size_t n, const char* one, const char* many) {
+    return Counted(static_cast<long long>(n), one, many);
+  };
+  context.Log().Append("Ticket types, statuses and components: " +
+                       std::to_string(rows.size()) + " read, " + count(type, "type", "types") +
+                       ", " + count(statuses, "status", "statuses") + " and " +
+                       count(subsys, "component", "components") + " written");
   return names;
 }

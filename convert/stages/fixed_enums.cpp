@@ -1,6 +1,7 @@
 #include "convert/fixed_enums.h"
 
 #include <cstddef>
+#include <iterator>
 #include <span>
 #include <string>
 
@@ -29,4 +30,7 @@ void WriteFixedGroup(TConversionContext& context, const char* type,
 void WriteFixedEnums(TConversionContext& context) {
   WriteFixedGroup(context, "priority", PriorityNames);
   WriteFixedGroup(context, "severity", SeverityNames);
+  context.Log().Append("Priorities and severities: " + std::to_string(std::size(PriorityNames)) +
+                       " priorities and " + std::to_string(std::size(SeverityNames)) +
+                       " severities written");
 }

@@ -13,17 +13,18 @@ struct TLeftBehind {
   const char* column;
   const char* where;
   const char* what;
+  const char* why;
 };
 
 // A check-in is a milestone when its marker is 1 (a release) or 2 (a
 // milestone), as the milestone stage reads it, text for text.
 constexpr TLeftBehind kLeftBehind[] = {
     {"chng", "milestone", "milestone IS NULL OR CAST(milestone AS TEXT) NOT IN ('1', '2')",
-     "check-ins that are not milestones (Trac shows check-ins from the repository itself)"},
-    {"reportfmt", "", "1", "reports (Trac's reports are SQL of its own schema)"},
-    {"xref", "", "1", "cross references between tickets and check-ins"},
+     "check-ins that are not milestones", " (Trac shows check-ins from the repository itself)"},
+    {"reportfmt", "", "1", "reports", " (Trac's reports are SQL of its own schema)"},
+    {"xref", "", "1", "cross references between tickets and check-ins", ""},
     {"enums", "color", "trim(coalesce(color, '')) <> ''",
-     "colours of statuses, types and subsystems (Trac colours tickets by priority)"},
+     "colours of statuses, types and subsystems", " (Trac colours tickets by priority)"},
 };
 
 bool SourceHasColumn(TConversionContext& context, const std::string& table,
@@ -48,9 +49,11 @@ std::string Count(TConversionContext& context, const TLeftBehind& item) {
 }  // namespace
 
 void CountLeftBehind(TConversionContext& context, TRunSummary& notes) {
+  std::string counts;
   for (const TLeftBehind& item : kLeftBehind) {
-    const std::string line = Count(context, item) + " " + item.what;
-    context.Log().Append("Not carried into Trac: " + line);
-    notes.leftBehind.push_back(line);
+    const std::string count = Count(context, item) + " " + item.what;
+    counts += (counts.empty() ? "" : ", ") + count;
+    notes.leftBehind.push_back(count + item.why);
   }
+  context.Log().Append("Stays in CVSTrac: " + counts);
 }

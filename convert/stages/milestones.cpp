@@ -41,8 +41,11 @@ std::vector<TBoundValue> DueAndCompleted(const std::string& date, std::int64_t r
 
 void ConvertMilestones(TConversionContext& context, TRunSummary& notes) {
   TSourceRows checkins = context.SourceQuery("SELECT * FROM chng");
-  context.Log().Append("chng " + std::to_string(checkins.RowCount()));
-  if (checkins.RowCount() == 0) return;
+  const std::string read = Counted(checkins.RowCount(), "check-in", "check-ins") + " read";
+  if (checkins.RowCount() == 0) {
+    context.Log().Append("Milestones: " + read);
+    return;
+  }
 
   const TColumn markerColumn = checkins.Column("milestone");
   const TColumn messageColumn = checkins.Column("message");
@@ -55,7 +58,8 @@ void ConvertMilestones(TConversionContext& context, TRunSummary& notes) {
   // Names already given to milestones, folded to lower case: the first
   // check-in of a name wins.
   std::unordered_set<std::string> milestoneNames;
-  for (; !checkins.AtEnd(); checkins.NextRow()) {
+  for (long long row = 1; !checkins.AtEnd(); ++row, checkins.NextRow()) {
+    context.Log().Progress("Milestones, check-ins", row, checkins.RowCount());
     const std::string marker = checkins.Text(markerColumn);
     const std::string message = checkins.Text(messageColumn);
     const char* prefix = MarkerPrefix(marker);
@@ -73,4 +77,8 @@ void ConvertMilestones(TConversionContext& context, TRunSummary& notes) {
     values.push_back(TBoundValue::Text(prefix + message + " by " + user + suffix));
     context.RunUnit(kInsertMilestone, values);
   }
+  context.Log().Append("Milestones: " + read + ", " +
+                       Counted(static_cast<long long>(milestoneNames.size()), "milestone",
+                               "milestones") +
+                       " written");
 }

@@ -102,7 +102,9 @@ void ConvertTicketChanges(TConversionContext& context, const TCustomFields& fiel
 
 // Dates the target's existing wiki pages at `EarliestTicketTime` (unless it
 // is empty) and copies the source revisions after them.
-void ConvertWiki(TConversionContext& context, const std::string& EarliestTicketTime);
+// Revisions left out (those without an author) are noted.
+void ConvertWiki(TConversionContext& context, const std::string& EarliestTicketTime,
+                 TRunSummary& notes);
 
 // Source attachments into the target's attachment table, each with its file
 // (the exact bytes) in the layout of the target's Trac below the attachment

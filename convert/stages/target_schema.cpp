@@ -39,6 +39,6 @@ TTargetSchema ReadTargetSchema(TConversionContext& context) {
   const char* unit = schema.TimesInMicroseconds() ? "microseconds" : "seconds";
   const std::string version =
       schema.databaseVersion ? std::to_string(*schema.databaseVersion) : "unknown";
-  context.Log().Append("Target database version " + version + ": times in " + unit);
+  context.Log().Append("Trac database: version " + version + ", times in " + unit);
   return schema;
 }

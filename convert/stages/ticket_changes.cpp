@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,12 @@ std::string TargetFieldName(const std::string& fieldid, const TCustomFields& fie
     if (fieldid == rename.source) return rename.target;
   }
   return fieldid;
+}
+
+// Why a change of `fieldid` has no place in the target.
+std::string LeftOutReason(const std::string& fieldid) {
+  if (IsCustomFieldColumn(fieldid)) return "a custom field without a label in CVSTrac";
+  return "a field Trac does not have";
 }
 
 // One source change as the target stores it.
@@ -135,21 +142,41 @@ void ConvertTicketChanges(TConversionContext& context, const TCustomFields& fiel
                           const TEnumNames& enums, const TVersionRows& versionRows,
                           TRunSummary& notes) {
   TSourceRows changes = context.SourceQuery("SELECT * FROM tktchng;");
-  context.Log().Append("tktchng " + std::to_string(changes.RowCount()));
-  if (changes.RowCount() == 0) return;
+  if (changes.RowCount() == 0) {
+    context.Log().Append("Ticket changes: 0 read");
+    return;
+  }
 
   const TChangeColumns columns = ChangeColumns(changes);
   changes.LookUpColumns();
   const std::int64_t timeScale = context.TargetSchema().TimeScale();
   TChangeTimes times(kInsertChange);
   times.Reserve(static_cast<std::size_t>(changes.RowCount()));
+  // Changes left out, by the source's field name.
+  std::map<std::string, int> leftOut;
+  long long written = 0;
+  const long long total = changes.RowCount();
   // Row numbers count every source row, the dropped ones too.
-  for (int row = 1; !changes.AtEnd(); ++row, changes.NextRow()) {
+  for (long long row = 1; !changes.AtEnd(); ++row, changes.NextRow()) {
+    context.Log().Progress("Ticket changes", row, total);
     TChange change = ReadChange(changes, columns, fields, enums, versionRows);
-    if (change.field.empty()) continue;
+    if (change.field.empty()) {
+      ++leftOut[changes.Text(columns.fieldid)];
+      continue;
+    }
     WikiValuesAsTicketsHold(context.Markup(), changes.Text(columns.fieldid), change);
-    context.Log().Append(std::to_string(row) + " " + change.tn + " " + change.user + " " +
-                         change.field);
+    context.Log().AppendRow(std::to_string(row) + " " + change.tn + " " + change.user + " " +
+                            change.field);
     WriteChange(context, change, timeScale, times, notes);
+    ++written;
   }
+  for (const auto& [fieldid, count] : leftOut) {
+    const std::string changesOf = Counted(count, "ticket change", "ticket changes");
+    notes.leftOut.push_back(fieldid.empty() ? changesOf + " without a field name"
+                                            : fieldid + ": " + changesOf + ", " +
+                                                  LeftOutReason(fieldid));
+  }
+  context.Log().Append("Ticket changes: " + std::to_string(total) + " read, " +
+                       std::to_string(written) + " written, " +
+                       std::to_string(total - written) + " left out");
 }

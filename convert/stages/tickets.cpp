@@ -151,7 +151,7 @@ struct TTicketStage {
     const std::string version = VersionRow(Read(columns.version));
     WriteTicket(tn, status, version);
     converted.statuses.Add(status, "");
-    context.Log().Append(tn + " " + Read(columns.type) + " " + status + " " +
+    context.Log().AppendRow(tn + " " + Read(columns.type) + " " + status + " " +
                          Read(columns.assignedto) + " " + Read(columns.title));
   }
 };
@@ -161,13 +161,20 @@ struct TTicketStage {
 TConvertedTickets ConvertTickets(TConversionContext& context, const TCustomFields& fields,
                                  const TEnumNames& enums, TRunSummary& notes) {
   TSourceRows tickets = context.SourceQuery("SELECT * FROM ticket;");
-  context.Log().Append("Tickets " + std::to_string(tickets.RowCount()));
 
   const TTicketColumns columns = TicketColumns(tickets, fields);
   tickets.LookUpColumns();
   TTicketStage stage{
       context, tickets, columns, fields, enums, notes, context.TargetSchema().TimeScale(), {}, {}};
-  for (; !tickets.AtEnd(); tickets.NextRow()) stage.ConvertRow();
-  context.Log().Append("total versions " + std::to_string(stage.converted.versionRows.size()));
+  const long long total = tickets.RowCount();
+  for (long long row = 1; !tickets.AtEnd(); ++row, tickets.NextRow()) {
+    stage.ConvertRow();
+    context.Log().Progress("Tickets", row, total);
+  }
+  const std::string count = std::to_string(total);
+  context.Log().Append("Tickets: " + count + " read, " + count + " written with their custom " +
+                       "values, " +
+                       Counted(static_cast<long long>(stage.converted.versionRows.size()),
+                               "version", "versions"));
   return std::move(stage.converted);
 }

@@ -297,4 +297,7 @@ void WriteTracAdminCommands(TConversionContext& context, const TCustomFields& fi
                  SideFileStoreOf(context.Settings()));
   for (const std::string& line : commands.lines) file.WriteLine(line, "\n");
   file.Close();
+  context.Log().Append(std::string(kCommandsFile.name) + ": " +
+                       std::to_string(commands.lines.size()) +
+                       " commands for custom fields, workflow and new-ticket defaults");
 }

@@ -164,8 +164,11 @@ void ConvertUser(TConversionContext& context, TSourceRows& users, const TUserCol
 
 void ConvertUsers(TConversionContext& context) {
   TSourceRows users = context.SourceQuery("SELECT * FROM user;");
-  context.Log().Append("Users: " + std::to_string(users.RowCount()));
-  if (users.RowCount() == 0) return;
+  const std::string count = std::to_string(users.RowCount());
+  if (users.RowCount() == 0) {
+    context.Log().Append("Accounts: 0 read");
+    return;
+  }
   // Every account would get the empty password, which anyone can guess.
   const TConversionSettings& settings = context.Settings();
   if (settings.PasswordPerUserPath.empty() && settings.InitialPassword.empty()) {
@@ -184,9 +187,16 @@ void ConvertUsers(TConversionContext& context) {
                    SideFileStoreOf(settings));
   TInitialPasswords passwords(settings);
   TAccountIds accounts;
-  for (; !users.AtEnd(); users.NextRow()) {
+  long long written = 0;
+  for (long long row = 1; !users.AtEnd(); ++row, users.NextRow()) {
+    // CVSTrac's anonymous user gives its rights to visitors; it is no account.
+    if (users.Text(columns.id) != kAnonymous) ++written;
     ConvertUser(context, users, columns, accounts, passwd, passwords);
+    context.Log().Progress("Accounts", row, users.RowCount());
   }
   passwd.Close();
   passwords.Close();
+  context.Log().Append("Accounts: " + count + " read, " + std::to_string(written) +
+                       " written with their permissions; " + kPasswordFile.name + ": " +
+                       Counted(written, "line", "lines"));
 }

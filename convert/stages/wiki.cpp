@@ -129,18 +129,29 @@ void WriteRevision(TConversionContext& context, const TRevision& revision, std::
 
 }  // namespace
 
-void ConvertWiki(TConversionContext& context, const std::string& EarliestTicketTime) {
+void ConvertWiki(TConversionContext& context, const std::string& EarliestTicketTime,
+                 TRunSummary& notes) {
   StampExistingPages(context, EarliestTicketTime);
   TSourceRows source = context.SourceQuery("SELECT * FROM wiki;");
-  context.Log().Append("wiki " + std::to_string(source.RowCount()));
 
   TWikiVersions versions = ReadTargetVersions(context.Target());
   const TRevisionColumns columns = RevisionColumns(source);
-  for (; !source.AtEnd(); source.NextRow()) {
+  const long long total = source.RowCount();
+  long long written = 0;
+  for (long long row = 1; !source.AtEnd(); ++row, source.NextRow()) {
+    context.Log().Progress("Wiki revisions", row, total);
     const TRevision revision = ReadRevision(source, columns);
     // A revision without an author is left out and uses up no version.
     if (!HasCharAboveSpace(revision.who)) continue;
     const std::int64_t version = versions[AsciiLower(revision.name)].Next(revision.name);
     WriteRevision(context, revision, version);
+    ++written;
   }
+  if (written < total) {
+    notes.leftOut.push_back(Counted(total - written, "wiki revision", "wiki revisions") +
+                            " without an author");
+  }
+  context.Log().Append("Wiki pages: " + Counted(total, "revision", "revisions") + " read, " +
+                       std::to_string(written) + " written, " + std::to_string(total - written) +
+                       " left out");
 }

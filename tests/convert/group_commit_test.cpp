@@ -30,10 +30,12 @@ void Enums(TConversionContext& context, TRunSummary&) { ConvertEnums(context); }
 void Milestones(TConversionContext& context, TRunSummary& notes) {
   ConvertMilestones(context, notes);
 }
-void Wiki(TConversionContext& context, TRunSummary&) { ConvertWiki(context, ""); }
+void Wiki(TConversionContext& context, TRunSummary& notes) { ConvertWiki(context, "", notes); }
 // The wiki stage of a run whose earliest ticket was written at 100 s, so
 // that it first dates the pages the target came with.
-void WikiAfterTickets(TConversionContext& context, TRunSummary&) { ConvertWiki(context, "100"); }
+void WikiAfterTickets(TConversionContext& context, TRunSummary& notes) {
+  ConvertWiki(context, "100", notes);
+}
 
 struct TStoppedStage {
   const char* name;
@@ -241,7 +243,7 @@ TEST(GroupCommit, FailedCommitDropsItsUnitsAndTheirLines) {
             "Error executing SQL statement \"COMMIT;\" : FOREIGN KEY constraint failed");
 
   EXPECT_FALSE(db.context().Target().InTransaction());
-  EXPECT_EQ(db.log.lines, (TLines{"tktchng 5", "1 1 ann status", "2 1 ann status"}));
+  EXPECT_EQ(db.log.lines, (TLines{"1 1 ann status", "2 1 ann status"}));
   EXPECT_EQ(db.Target("SELECT ticket, time FROM ticket_change ORDER BY rowid;"),
             (TRows{{"1", "100"}, {"1", "200"}}));
 }
@@ -265,7 +267,7 @@ TEST(GroupCommit, TransactionEndedBySQLiteDropsTheBatchAndItsLines) {
 
   EXPECT_TRUE(Contains(failure, "database or disk is full")) << failure;
   EXPECT_FALSE(target.InTransaction());
-  EXPECT_EQ(db.log.lines, (TLines{"tktchng 4", "1 1 ann status", "2 1 ann status"}));
+  EXPECT_EQ(db.log.lines, (TLines{"1 1 ann status", "2 1 ann status"}));
   EXPECT_EQ(db.Target("SELECT time FROM ticket_change ORDER BY rowid;"), (TRows{{"100"}, {"200"}}));
 }
 
@@ -283,10 +285,10 @@ TEST(GroupCommit, LinesOfAStepAreShownWithItsCommits) {
     EXPECT_TRUE(db.log.lines.empty());
     Changes(context, db.notes);
     // The third change waits in a batch of its own for the step's end.
-    EXPECT_EQ(db.log.lines.size(), 4u);
+    EXPECT_EQ(db.log.lines.size(), 3u);
     EXPECT_EQ(db.Target("SELECT count(*) FROM ticket_change;"), (TRows{{"2"}}));
   });
-  EXPECT_EQ(db.log.lines, (TLines{"step starts", "tktchng 3", "1 1 ann status", "2 1 ann status",
-                                  "3 1 ann status"}));
+  EXPECT_EQ(db.log.lines, (TLines{"step starts", "1 1 ann status", "2 1 ann status",
+                                  "3 1 ann status", "Ticket changes: 3 read, 3 written, 0 left out"}));
   EXPECT_EQ(db.Target("SELECT count(*) FROM ticket_change;"), (TRows{{"3"}}));
 }

@@ -43,7 +43,7 @@ class TWritingLog : public TLog {
  public:
   explicit TWritingLog(std::string source) : source_(std::move(source)) {}
   void Append(const std::string& line) override {
-    if (line.rfind("total versions ", 0) == 0 && commit < 0) commit = WriteMore(source_);
+    if (line.rfind("Tickets: ", 0) == 0 && commit < 0) commit = WriteMore(source_);
     last = line;
   }
   int commit = -1;

@@ -44,9 +44,19 @@ class SQLiteDatabase : public testing::Test {
   std::string path_;
 };
 
-TEST_F(SQLiteDatabase, OpeningAMissingFileCreatesIt) {
+// Only the mode that says so makes a missing file; the others fail to open
+// it and leave nothing behind.
+TEST_F(SQLiteDatabase, OnlyCreateMakesAMissingFile) {
+  using TOpenMode = TSQLiteDatabase::TOpenMode;
+  for (const TOpenMode mode : {TOpenMode::ReadWrite, TOpenMode::ReadOnly}) {
+    const std::string missing = dir_.File("missing.db");
+    EXPECT_EQ(FailureOf<ESQLiteException>([&] { TSQLiteDatabase db(missing, mode); }),
+              "Failed to open database \"" + missing +
+                  "\" : unable to open database file (No such file or directory)");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+  }
   const std::string path = dir_.File("new.db");
-  { TSQLiteDatabase db(path); }
+  { TSQLiteDatabase db(path, TOpenMode::Create); }
   EXPECT_TRUE(std::filesystem::exists(path));
 }
 
@@ -206,7 +216,7 @@ TEST_F(SQLiteDatabase, FailuresKeepSQLitesCodes) {
   };
   const std::string missingFolder = dir_.File("missing/trac.db");
   TSQLiteDatabase db(path_);
-  TSQLiteDatabase full(dir_.File("full.db"));
+  TSQLiteDatabase full(dir_.File("full.db"), TSQLiteDatabase::TOpenMode::Create);
   full.RunStatement("CREATE TABLE item (text);");
   full.RunQuery("PRAGMA max_page_count = 3;");
   const TCase cases[] = {

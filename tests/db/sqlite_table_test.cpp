@@ -89,7 +89,7 @@ TEST(SQLiteTable, KindAndTextByDeclaredType) {
 // Without a declared type the first row decides the kind for all rows.
 TEST(SQLiteTable, FirstRowFixesTheKindOfAnUndeclaredColumn) {
   TTempDir dir;
-  TSQLiteDatabase db(dir.File("test.db"));
+  TSQLiteDatabase db(dir.File("test.db"), TSQLiteDatabase::TOpenMode::Create);
   TSQLiteTable table = db.RunQuery("SELECT 1 UNION ALL SELECT 'abc' UNION ALL SELECT 2.5;");
   EXPECT_EQ(table.ColumnKind(0), ckInteger);
   table.NextRow();
@@ -156,7 +156,7 @@ TEST(SQLiteTable, EmptyResultIsAtEndWithoutColumns) {
 
 TEST(SQLiteTable, ColumnIndexFoldsOnlyAToZ) {
   TTempDir dir;
-  TSQLiteDatabase db(dir.File("test.db"));
+  TSQLiteDatabase db(dir.File("test.db"), TSQLiteDatabase::TOpenMode::Create);
   const TSQLiteTable table =
       db.RunQuery("SELECT 1 AS Name, 2 AS \"\xC3\x89t\xC3\xA9\", 3 AS name, 4 AS extra1;");
   EXPECT_EQ(table.ColumnIndex("Name"), 0);

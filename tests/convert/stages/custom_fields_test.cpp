@@ -54,7 +54,7 @@ TEST(ReadCustomFieldLabels, LabelRowsAndTheirValues) {
 
   const TCustomFields fields = ReadCustomFieldLabels(db.context(), db.notes);
 
-  EXPECT_EQ(db.log.lines, TLines{"Config: 15"});
+  EXPECT_EQ(db.log.lines, TLines{"Custom ticket fields: 15 settings read, 4 fields labelled"});
   EXPECT_EQ(FieldsOf(fields),
             (std::vector<TFieldState>{{"extra1", "Due Date", "due_date", false},
                                       {"extra2", "Target", "target", false},
@@ -149,7 +149,8 @@ TEST(WriteCustomFieldDeclarations, NoLabelsGiveRemarksAndParentAlone) {
 
   WriteCustomFieldDeclarations(db.context(), ReadCustomFieldLabels(db.context(), db.notes));
 
-  EXPECT_EQ(db.log.lines, TLines{"Config: 0"});
+  EXPECT_EQ(db.log.lines, (TLines{"Custom ticket fields: 0 settings read, 2 fields labelled",
+                                  "Trac.ini.custom: 2 custom fields declared"}));
   EXPECT_EQ(ReadFile(db.File("Trac.ini.custom")),
             "[ticket-custom]\r\nremarks = textarea\r\nremarks.label = Remarks\r\n"
             "remarks.order = 1\r\nremarks.format = wiki\r\nderivedfrom = text\r\n"

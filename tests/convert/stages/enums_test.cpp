@@ -69,10 +69,12 @@ TEST(ConvertEnums, TypesStatusesAndSubsystems) {
             (TRows{{"Core  Engine", "", ""}, {"ui", "", ""}, {"Men\xC3\xBC", "", ""}}));
   EXPECT_EQ(
       db.log.lines,
-      (TLines{"Enums: 10", "type 1 code Code Defect #f2dcdc", "type 10 task Task ",
-              "status  new New #fff", "subsys 1 core Core\r\nEngine ", "subsys 2 ui \t\x01\x1f ",
-              "subsys 3 caf\xC3\xA9 Men\xC3\xBC\x7F ", "Type 2 doc Documentation ",
-              "STATUS 2 open Open ", "extra1 1 linux Linux ", " 1 none None "}));
+      (TLines{"type 1 code Code Defect #f2dcdc", "type 10 task Task", "status  new New #fff",
+              "subsys 1 core Core\r\nEngine", "subsys 2 ui \t\x01\x1f",
+              "subsys 3 caf\xC3\xA9 Men\xC3\xBC\x7F", "Type 2 doc Documentation",
+              "STATUS 2 open Open", "extra1 1 linux Linux", " 1 none None",
+              "Ticket types, statuses and components: 10 read, 2 types, 1 status and 3 "
+              "components written"}));
   // The statuses go on to the workflow, with CVSTrac's words for them.
   ASSERT_EQ(statuses.items().size(), 1u);
   EXPECT_EQ(statuses.items()[0].name, "new");
@@ -90,7 +92,7 @@ TEST(ConvertEnums, MissingColourStopsBeforeAnyRowIsWritten) {
 
   EXPECT_EQ(FailureOf<ESQLiteException>([&] { ConvertEnums(db.context()); }),
             "Field not found in dataset: color");
-  EXPECT_EQ(db.log.lines, TLines{"Enums: 2"});
+  EXPECT_EQ(db.log.lines, TLines{});
   EXPECT_TRUE(db.Target(kComponentRows).empty());
 }
 

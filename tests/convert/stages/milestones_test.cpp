@@ -36,7 +36,7 @@ TEST(ConvertMilestones, ReleasesAndMilestonesOfTheCheckins) {
 
   ConvertMilestones(db.context(), db.notes);
 
-  EXPECT_EQ(db.log.lines, TLines{"chng 17"});
+  EXPECT_EQ(db.log.lines, TLines{"Milestones: 17 check-ins read, 8 milestones written"});
   EXPECT_EQ(db.notes.renamedMilestones, (std::vector<std::string>{"Two\nlines -> Two lines"}));
   EXPECT_EQ(db.Target(kMilestoneRows),
             (TRows{{"Version 2", "0", "1000", "Release of Version 2 by alice"},

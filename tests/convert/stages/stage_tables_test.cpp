@@ -23,7 +23,7 @@ const TStage kTickets = [](TStageDatabases& db) {
 const TStage kChanges = [](TStageDatabases& db) {
   ConvertTicketChanges(db.context(), {}, {}, {}, db.notes);
 };
-const TStage kWiki = [](TStageDatabases& db) { ConvertWiki(db.context(), ""); };
+const TStage kWiki = [](TStageDatabases& db) { ConvertWiki(db.context(), "", db.notes); };
 
 }  // namespace
 
@@ -38,10 +38,19 @@ TEST(StageTables, EmptyTableLogsZeroAndLooksUpNoColumn) {
     const char* written;  // the target table the stage writes
   };
   const TCase cases[] = {
-      {"enums", kEnums, "enums", {"Enums: 0"}, "enum"},
-      {"milestones", kMilestones, "chng", {"chng 0"}, "milestone"},
-      {"tickets", kTickets, "ticket", {"Tickets 0", "total versions 0"}, "ticket"},
-      {"ticket changes", kChanges, "tktchng", {"tktchng 0"}, "ticket_change"},
+      {"enums",
+       kEnums,
+       "enums",
+       {"Ticket types, statuses and components: 0 read, 0 types, 0 statuses and 0 components "
+        "written"},
+       "enum"},
+      {"milestones", kMilestones, "chng", {"Milestones: 0 check-ins read"}, "milestone"},
+      {"tickets",
+       kTickets,
+       "ticket",
+       {"Tickets: 0 read, 0 written with their custom values, 0 versions"},
+       "ticket"},
+      {"ticket changes", kChanges, "tktchng", {"Ticket changes: 0 read"}, "ticket_change"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,7 +84,7 @@ TEST(StageTables, MissingColumnStopsBeforeAnyRowIsWritten) {
         INSERT INTO config VALUES ('extra1_name');
       )sql",
        "value",
-       {"Config: 1"},
+       {},
        nullptr},
       {"milestones",
        kMilestones,
@@ -85,7 +94,7 @@ TEST(StageTables, MissingColumnStopsBeforeAnyRowIsWritten) {
         INSERT INTO chng VALUES (1, 1000, 1, 'alice', 'Version 1');
       )sql",
        "branch",
-       {"chng 1"},
+       {},
        "milestone"},
       // The columns of all five slots are read, labelled or not.
       {"tickets without custom fields",
@@ -99,7 +108,7 @@ TEST(StageTables, MissingColumnStopsBeforeAnyRowIsWritten) {
         INSERT INTO ticket (tn, origtime, changetime) VALUES (1, 1000, 2000);
       )sql",
        "extra5",
-       {"Tickets 1"},
+       {},
        "ticket"},
       {"ticket changes",
        kChanges,
@@ -109,7 +118,7 @@ TEST(StageTables, MissingColumnStopsBeforeAnyRowIsWritten) {
         INSERT INTO tktchng VALUES (1, 'ann', 100, 'status', 'new');
       )sql",
        "newval",
-       {"tktchng 1"},
+       {},
        "ticket_change"},
       // A revision without an author is skipped, after its columns are read.
       {"wiki",
@@ -120,7 +129,7 @@ TEST(StageTables, MissingColumnStopsBeforeAnyRowIsWritten) {
         INSERT INTO wiki VALUES ('A', -1, '', '', 'no author');
       )sql",
        "locked",
-       {"wiki 1"},
+       {},
        "wiki"},
   };
   for (const TCase& c : cases) {
@@ -168,7 +177,7 @@ TEST(StageTables, NumberThatDoesNotReadStopsAtItsRow) {
        "INSERT INTO chng VALUES (1, 1000, '', 1, 'alice', '', 'Version 1');"
        "INSERT INTO chng VALUES (2, 'soon', '', 1, 'alice', '', 'Version 2');",
        "'soon' is not a whole number",
-       1,
+       0,
        milestones,
        {{"Version 1"}}},
       {"milestone date in microseconds",
@@ -176,7 +185,7 @@ TEST(StageTables, NumberThatDoesNotReadStopsAtItsRow) {
        kMilestones,
        "INSERT INTO chng VALUES (1, 9300000000000, '', 1, 'alice', '', 'Far future');",
        "64-bit",
-       1,
+       0,
        milestones,
        {}},
       {"empty ticket time",
@@ -184,7 +193,7 @@ TEST(StageTables, NumberThatDoesNotReadStopsAtItsRow) {
        kTickets,
        "INSERT INTO ticket (tn, origtime, changetime) VALUES (1, '', 1);",
        "not a whole number",
-       1,
+       0,
        tickets,
        {}},
       {"ticket time of words",
@@ -192,7 +201,7 @@ TEST(StageTables, NumberThatDoesNotReadStopsAtItsRow) {
        kTickets,
        "INSERT INTO ticket (tn, origtime, changetime) VALUES (1, 'soon', 1);",
        "not a whole number",
-       1,
+       0,
        tickets,
        {}},
       {"ticket time in microseconds",
@@ -200,7 +209,7 @@ TEST(StageTables, NumberThatDoesNotReadStopsAtItsRow) {
        kTickets,
        "INSERT INTO ticket (tn, origtime, changetime) VALUES (1, 9300000000000, 1);",
        "64-bit",
-       1,
+       0,
        tickets,
        {}},
       // A change is logged before it is written.
@@ -209,7 +218,7 @@ TEST(StageTables, NumberThatDoesNotReadStopsAtItsRow) {
        kChanges,
        change("'7a', 100"),
        "not a whole number",
-       3,
+       2,
        changes,
        {{"1"}}},
       {"change time with a blank",
@@ -217,7 +226,7 @@ TEST(StageTables, NumberThatDoesNotReadStopsAtItsRow) {
        kChanges,
        change("7, X'20313030'"),
        "not a whole number",
-       3,
+       2,
        changes,
        {{"1"}}},
       {"empty change time",
@@ -225,7 +234,7 @@ TEST(StageTables, NumberThatDoesNotReadStopsAtItsRow) {
        kChanges,
        change("7, ''"),
        "not a whole number",
-       3,
+       2,
        changes,
        {{"1"}}},
       {"change time in microseconds",
@@ -233,7 +242,7 @@ TEST(StageTables, NumberThatDoesNotReadStopsAtItsRow) {
        kChanges,
        "INSERT INTO tktchng VALUES (1, 'ann', 9300000000000, 'status', 'o', 'n');",
        "64-bit",
-       2,
+       1,
        changes,
        {}},
       {"empty revision time",
@@ -241,7 +250,7 @@ TEST(StageTables, NumberThatDoesNotReadStopsAtItsRow) {
        kWiki,
        "INSERT INTO wiki VALUES ('A', '', 0, 'ann', '', '');",
        "not a whole number",
-       1,
+       0,
        wiki,
        {}},
       {"revision lock of words",
@@ -249,7 +258,7 @@ TEST(StageTables, NumberThatDoesNotReadStopsAtItsRow) {
        kWiki,
        "INSERT INTO wiki VALUES ('A', -1, 'yes', 'ann', '', '');",
        "not a whole number",
-       1,
+       0,
        wiki,
        {}},
       {"revision time in microseconds",
@@ -257,7 +266,7 @@ TEST(StageTables, NumberThatDoesNotReadStopsAtItsRow) {
        kWiki,
        "INSERT INTO wiki VALUES ('A', -9300000000000, 0, 'ann', '', '');",
        "64-bit",
-       1,
+       0,
        wiki,
        {}},
   };

@@ -68,7 +68,7 @@ TEST(ConvertTicketChanges, FieldNamesFollowTracsTable) {
   ConvertChanges(db, Slots({{1, "Due_Date", "due_date"}, {3, "Found-In", "found_in"}}));
 
   TRows expectedRows;
-  TLines expectedLog{"tktchng " + std::to_string(std::size(cases))};
+  TLines expectedLog;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string field = cases[i].field;
     if (field.empty()) continue;
@@ -76,8 +76,17 @@ TEST(ConvertTicketChanges, FieldNamesFollowTracsTable) {
     expectedRows.push_back({row, "100", "ann", field, cases[i].oldShown, cases[i].newShown});
     expectedLog.push_back(row + " " + row + " ann " + field);
   }
+  expectedLog.push_back("Ticket changes: " + std::to_string(std::size(cases)) + " read, " +
+                        std::to_string(expectedRows.size()) + " written, " +
+                        std::to_string(std::size(cases) - expectedRows.size()) + " left out");
   EXPECT_EQ(db.Target(kChangeRows), expectedRows);
   EXPECT_EQ(db.log.lines, expectedLog);
+  // The closing report says what was left out and why.
+  EXPECT_EQ(db.notes.leftOut,
+            (std::vector<std::string>{
+                "2 ticket changes without a field name",
+                "derivedfrom: 1 ticket change, a field Trac does not have",
+                "extra2: 1 ticket change, a custom field without a label in CVSTrac"}));
 }
 
 // Remarks and the parent ticket change fields of their own, at the time
@@ -95,7 +104,7 @@ TEST(ConvertTicketChanges, RemarksAndParentsChangeTheirOwnFields) {
                    {"1", "100", "ann", "description", "d1", "d2"},
                    {"2", "100", "ann", "derivedfrom", "", "#1"},
                    {"2", "200", "ann", "derivedfrom", "#1", ""}}));
-  EXPECT_EQ(db.log.lines[1], "1 1 ann remarks");
+  EXPECT_EQ(db.log.lines[0], "1 1 ann remarks");
 }
 
 // Trac keeps one change per (ticket, time, field). Changes that CVSTrac

@@ -28,7 +28,8 @@ TEST(ConvertTickets, CopiesEveryColumnUnderTracsNames) {
                     "carol@example.org", "1.0", "", "new", "", "Say \"hi\"", "It breaks.", ""}}));
   EXPECT_EQ(db.Target("SELECT * FROM version;"), (TRows{{"1.0", "0", ""}}));
   EXPECT_EQ(db.log.lines,
-            (TLines{"Tickets 1", "7 defect new alice Say \"hi\"", "total versions 1"}));
+            (TLines{"7 defect new alice Say \"hi\"",
+                    "Tickets: 1 read, 1 written with their custom values, 1 version"}));
   EXPECT_EQ(tickets.EarliestTicketTime, "1000");
   ASSERT_EQ(tickets.statuses.items().size(), 1u);
   EXPECT_EQ(tickets.statuses.items()[0].name, "new");
@@ -113,8 +114,9 @@ TEST(ConvertTickets, ResolutionRemarksAndParent) {
         << "status '" << cases[i].status << "', remarks " << cases[i].remarks << ", parent "
         << cases[i].derivedfrom;
   }
-  // Empty type, owner and title keep their places in the ticket line.
-  EXPECT_EQ(db.log.lines[1], "1  closed  ");
+  // Empty type and owner keep their places in the ticket line; no blanks
+  // end it.
+  EXPECT_EQ(db.log.lines[0], "1  closed");
 }
 
 // One version row per name, compared on one line without the blanks around
@@ -158,7 +160,8 @@ TEST(ConvertTickets, OneVersionRowPerNameAndTicketsSpellItAsTheRow) {
                                                                          {"äON"},
                                                                          {"2.0"},
                                                                          {"2.0"}}));
-  EXPECT_EQ(db.log.lines.back(), "total versions 5");
+  EXPECT_EQ(db.log.lines.back(),
+            "Tickets: 12 read, 12 written with their custom values, 5 versions");
   EXPECT_EQ(tickets.versionRows.size(), 5u);
   EXPECT_EQ(db.notes.mergedVersions,
             (std::vector<std::string>{"BETA -> Beta", "1.0  -> 1.0", " 2.0\n -> 2.0"}));
@@ -214,7 +217,7 @@ TEST(ConvertTickets, DuplicateNumberRollsBackOnlyThatTicket) {
   EXPECT_EQ(db.Target("SELECT id, time FROM ticket;"), (TRows{{"1", "1000"}}));
   EXPECT_EQ(db.Target("SELECT ticket, value FROM ticket_custom;"), (TRows{{"1", "a"}}));
   EXPECT_EQ(db.Target("SELECT name FROM version ORDER BY name;"), (TRows{{"1.0"}, {"2.0"}}));
-  EXPECT_EQ(db.log.lines.size(), 2u);  // "Tickets 2" and the first ticket's line
+  EXPECT_EQ(db.log.lines.size(), 1u);  // the first ticket's line
 }
 
 TEST(ConvertTickets, FailingCustomValueTakesItsTicketRowWithIt) {

@@ -61,7 +61,9 @@ TEST(TracAdminCommands, StatusesTracCannotNameAndProjectsWithoutNewOrClosed) {
                     "Status ' padded' cannot be a state of Trac's workflow; Trac offers its "
                     "tickets only the reset action",
                     "Status '' cannot be a state of Trac's workflow; Trac offers its tickets only "
-                    "the reset action"}));
+                    "the reset action",
+                    "trac-admin.commands: 38 commands for custom fields, workflow and new-ticket "
+                    "defaults"}));
   EXPECT_EQ(
       db.notes.renamedStatuses,
       (std::vector<std::string>{"Open -> open", "needs info -> needs_info", "leave -> leave_2"}));

@@ -59,7 +59,8 @@ TEST(ConvertUsers, AttributesSessionsPermissionsAndPasswd) {
 
   ConvertUsers(stage.db.context());
 
-  EXPECT_EQ(stage.db.log.lines, TLines{"Users: 2"});
+  EXPECT_EQ(stage.db.log.lines,
+            TLines{"Accounts: 2 read, 2 written with their permissions; passwd: 2 lines"});
   EXPECT_EQ(stage.db.Target(kAttributes), (TRows{{"stranger", "1", "name", "Stays"},
                                                  {"alice", "1", "name", "Alice Anderson"},
                                                  {"alice", "1", "email", "alice@example.com"},
@@ -112,7 +113,7 @@ TEST(ConvertUsers, NoUsersLeavePasswdAsItWas) {
   {
     TUserStage stage(TTracTarget::Old, "");
     ConvertUsers(stage.db.context());
-    EXPECT_EQ(stage.db.log.lines, TLines{"Users: 0"});
+    EXPECT_EQ(stage.db.log.lines, TLines{"Accounts: 0 read"});
     EXPECT_FALSE(Exists(stage.db.File("passwd")));
   }
   TUserStage stage(TTracTarget::Old, "");

@@ -30,9 +30,9 @@ TEST(ConvertWiki, VersionsContinueAfterTheTargetsHighest) {
       TargetPage("A", "1") + TargetPage("A", "2") + TargetPage("A", "3") + TargetPage("Gap", "12") +
           TargetPage("Gap", "9") + TargetPage("Big", "99999") + TargetPage("Big", "100000") +
           TargetPage("Alpha", "2") + TargetPage("Nul", "NULL"));
-  ConvertWiki(db.context(), "1000");
+  ConvertWiki(db.context(), "1000", db.notes);
 
-  EXPECT_EQ(db.log.lines, (TLines{"wiki 9"}));
+  EXPECT_EQ(db.log.lines, (TLines{"Wiki pages: 9 revisions read, 9 written, 0 left out"}));
   EXPECT_EQ(db.Target("SELECT name, version, time FROM wiki WHERE author = 'ann' ORDER BY rowid;"),
             (TRows{{"A", "4", "100"},
                    {"A", "5", "101"},
@@ -52,7 +52,7 @@ TEST(ConvertWiki, RevisionRowOnOldTrac) {
                      "INSERT INTO wiki VALUES ('Page', -1700000000, 1, 'ann', '10.0.0.1', "
                      "'Say \"hi\"');");
 
-  ConvertWiki(db.context(), "");
+  ConvertWiki(db.context(), "", db.notes);
 
   EXPECT_EQ(db.Target("SELECT * FROM wiki;"),
             (TRows{{"Page", "1", "1700000000", "ann", "10.0.0.1", "Say \"hi\"", "NULL", "1"}}));
@@ -63,7 +63,7 @@ TEST(ConvertWiki, RevisionRowAndStampOnNewTrac) {
   TStageDatabases db(TTracTarget::New,
                      "INSERT INTO wiki VALUES ('Page', -1700000000, 0, 'ann', '10.0.0.1', 'new');",
                      TargetPage("Page", "1"));
-  ConvertWiki(db.context(), "1600000000");
+  ConvertWiki(db.context(), "1600000000", db.notes);
 
   EXPECT_EQ(db.Target("SELECT * FROM wiki ORDER BY version;"),
             (TRows{{"Page", "1", "1600000000000000", "trac", "stock", "NULL", "0"},
@@ -82,7 +82,7 @@ TEST(ConvertWiki, InvtimeLosesOneMinusSignAfterTrimming) {
   }
   TStageDatabases db(TTracTarget::Old, sql);
 
-  ConvertWiki(db.context(), "");
+  ConvertWiki(db.context(), "", db.notes);
 
   const TRows rows = db.Target("SELECT time FROM wiki ORDER BY rowid;");
   ASSERT_EQ(rows.size(), std::size(cases));
@@ -96,9 +96,10 @@ TEST(ConvertWiki, RevisionsWithoutAuthorAreSkippedAndUseNoVersion) {
                          Revision("S", "-3", "'bob'") + Revision("S", "-4", "NULL") +
                          Revision("S", "-5", "' carl'"));
 
-  ConvertWiki(db.context(), "");
+  ConvertWiki(db.context(), "", db.notes);
 
-  EXPECT_EQ(db.log.lines, (TLines{"wiki 5"}));
+  EXPECT_EQ(db.log.lines, (TLines{"Wiki pages: 5 revisions read, 2 written, 3 left out"}));
+  EXPECT_EQ(db.notes.leftOut, (std::vector<std::string>{"3 wiki revisions without an author"}));
   EXPECT_EQ(db.Target("SELECT version, author FROM wiki ORDER BY version;"),
             (TRows{{"1", "bob"}, {"2", " carl"}}));
 }
@@ -107,7 +108,7 @@ TEST(ConvertWiki, RevisionsWithoutAuthorAreSkippedAndUseNoVersion) {
 // own times, and the source revisions are still copied.
 TEST(ConvertWiki, NoEarliestTicketTimeLeavesExistingPagesAlone) {
   TStageDatabases db(TTracTarget::New, Revision("A", "-100"), TargetPage("A", "1"));
-  ConvertWiki(db.context(), "");
+  ConvertWiki(db.context(), "", db.notes);
 
   EXPECT_EQ(db.Target("SELECT version, time FROM wiki ORDER BY version;"),
             (TRows{{"1", "50"}, {"2", "100000000"}}));
@@ -116,9 +117,9 @@ TEST(ConvertWiki, NoEarliestTicketTimeLeavesExistingPagesAlone) {
 TEST(ConvertWiki, EmptySourceStillStampsTheTargetPages) {
   TStageDatabases db(TTracTarget::Old, "DROP TABLE wiki; CREATE TABLE wiki(name text);",
                      TargetPage("A", "1"));
-  ConvertWiki(db.context(), "77");
+  ConvertWiki(db.context(), "77", db.notes);
 
-  EXPECT_EQ(db.log.lines, (TLines{"wiki 0"}));
+  EXPECT_EQ(db.log.lines, (TLines{"Wiki pages: 0 revisions read, 0 written, 0 left out"}));
   EXPECT_EQ(db.Target("SELECT time FROM wiki;"), (TRows{{"77"}}));
 }
 
@@ -134,7 +135,7 @@ TEST(ConvertWiki, UnreadableTargetVersionStopsAtThatPage) {
                          TargetPage("Odd", "'x1'") + TargetPage("Odd", "'4'") +
                          TargetPage("Unused", "'1.5'"));
 
-  EXPECT_EQ(FailureOf<EDataError>([&] { ConvertWiki(db.context(), ""); }),
+  EXPECT_EQ(FailureOf<EDataError>([&] { ConvertWiki(db.context(), "", db.notes); }),
             "'x1' is not a valid integer value");
   EXPECT_EQ(db.Target("SELECT name, version FROM wiki WHERE author = 'ann';"),
             (TRows{{"Fine", "1"}}));
@@ -142,7 +143,7 @@ TEST(ConvertWiki, UnreadableTargetVersionStopsAtThatPage) {
 
 TEST(ConvertWiki, EarliestTimeThatOverflowsWhenScaledFailsBeforeAnyRevision) {
   TStageDatabases db(TTracTarget::New, Revision("A", "-1"), TargetPage("A", "1"));
-  EXPECT_THROW(ConvertWiki(db.context(), "9300000000000"), EDataError);
+  EXPECT_THROW(ConvertWiki(db.context(), "9300000000000", db.notes), EDataError);
 
   EXPECT_TRUE(db.log.lines.empty());
   EXPECT_EQ(db.Target("SELECT version, time FROM wiki;"), (TRows{{"1", "50"}}));
