@@ -127,8 +127,6 @@ void RunConversion(TLog& log, const TConversionSettings& settings, TRunSummary* 
   context.CloseDatabases();
   notes.legacyTexts = context.LegacyTexts();
   NoteMarkup(context.Markup(), notes);
-}
-
   NoteSideFiles(settings, notes);
   if (summary != nullptr) *summary = notes;
   // A dry run's front end shows the report on its own.

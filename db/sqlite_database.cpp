@@ -43,11 +43,9 @@ int OpenFlags(TSQLiteDatabase::TOpenMode mode) {
   return SQLITE_OPEN_READWRITE;
 }
 
-
 }  // namespace
 
 void TSQLiteDatabase::Closer::operator()(sqlite3* handle) const { sqlite3_close(handle); }
-
 
 TSQLiteDatabase::TSQLiteDatabase(const std::string& path, TOpenMode mode) {
   Open(path, OpenFlags(mode));

@@ -64,8 +64,7 @@ const TOptionSpec kOptions[] = {
      "show only failures and the last line (\"Conversion\n"
      "                          Completed\"); no progress line",
      nullptr, &TCommandLine::quiet},
-    {"--verbose", "-v", nullptr,
-     "show a line for every row converted, not only one per step",
+    {"--verbose", "-v", nullptr, "show a line for every row converted, not only one per step",
      nullptr, &TCommandLine::verbose},
     {"--log", nullptr, "FILE",
      "also write the whole log, a line for every row, to FILE\n"
@@ -202,10 +201,24 @@ const TOptionSpec* FindOption(std::string_view name) {
 // The options of the window toolkit: the first argument being one of them
 // (with one dash or two) means the window, whose toolkit reads them.
 bool IsToolkitOption(std::string_view arg) {
-  static constexpr std::string_view kToolkitOptions[] = {
-      "platform", "platformpluginpath", "platformtheme", "plugin",   "display",  "geometry",
-      "qwindowgeometry", "qwindowicon", "qwindowtitle", "reverse", "session",  "style",
-      "stylesheet",      "widgetcount", "nograb",       "dograb",  "sync",     "qmljsdebugger"};
+  static constexpr std::string_view kToolkitOptions[] = {"platform",
+                                                         "platformpluginpath",
+                                                         "platformtheme",
+                                                         "plugin",
+                                                         "display",
+                                                         "geometry",
+                                                         "qwindowgeometry",
+                                                         "qwindowicon",
+                                                         "qwindowtitle",
+                                                         "reverse",
+                                                         "session",
+                                                         "style",
+                                                         "stylesheet",
+                                                         "widgetcount",
+                                                         "nograb",
+                                                         "dograb",
+                                                         "sync",
+                                                         "qmljsdebugger"};
   if (arg.rfind("--", 0) == 0) {
     arg.remove_prefix(2);
   } else if (arg.rfind("-", 0) == 0) {
@@ -295,8 +308,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& allArgs) {
   for (const std::string& arg : args) {
     if (const TGeneralOption* option = FindGeneralOption(arg)) line.*(option->flag) = true;
   }
-  const std::string* commandName =
-      !args.empty() ? &args.front() : !operands.empty() ? &operands.front() : nullptr;
+  const std::string* commandName = !args.empty()       ? &args.front()
+                                   : !operands.empty() ? &operands.front()
+                                                       : nullptr;
   const TCommandDescription* command = commandName ? FindCommand(*commandName) : nullptr;
   line.help = line.help || commandName == nullptr;
   if (line.help || line.version) {

@@ -103,7 +103,8 @@ void TConsoleLog::EraseProgress() {
 }
 
 void TConsoleLog::Flush() {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) FailToWrite(stdout, errno, "standard output");
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    FailToWrite(stdout, errno, "standard output");
   if (file_ != nullptr && (std::fflush(file_) != 0 || std::ferror(file_))) {
     FailToWrite(file_, errno, "the log file \"" + fileName_ + "\"");
   }

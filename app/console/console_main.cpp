@@ -1,6 +1,5 @@
 #include "app/console/console_main.h"
 
-
 #include <sys/stat.h>
 
 #include <cerrno>

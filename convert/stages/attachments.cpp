@@ -80,7 +80,8 @@ std::string TreeFolder(const TConversionContext& context, bool hashed) {
 
 void ConvertAttachments(TConversionContext& context, TRunSummary& notes) {
   if (!context.SourceHasTable("attachment")) {
-    context.Log().Append("Attachments: none, the source has no attachment table (an older CVSTrac)");
+    context.Log().Append(
+        "Attachments: none, the source has no attachment table (an older CVSTrac)");
     return;
   }
   TSourceRows source = context.SourceQuery(kSourceQuery);
@@ -128,13 +129,13 @@ void ConvertAttachments(TConversionContext& context, TRunSummary& notes) {
          TBoundValue::Borrowed(source.Text(columns.user))});
   }
   tree.Sync();
-  std::string line = "Attachments: " + std::to_string(total) + " read, " + std::to_string(files) +
-                     " written";
+  std::string line =
+      "Attachments: " + std::to_string(total) + " read, " + std::to_string(files) + " written";
   if (files > 0) {
     const std::string folder = TreeFolder(context, hashed);
     line += ", their files under " + folder;
-    notes.filesWritten.push_back(Counted(files, "attachment file", "attachment files") +
-                                 " under " + AbsolutePath(folder));
+    notes.filesWritten.push_back(Counted(files, "attachment file", "attachment files") + " under " +
+                                 AbsolutePath(folder));
   }
   context.Log().Append(line);
 }

@@ -77,8 +77,8 @@ void ConvertMilestones(TConversionContext& context, TRunSummary& notes) {
     values.push_back(TBoundValue::Text(prefix + message + " by " + user + suffix));
     context.RunUnit(kInsertMilestone, values);
   }
-  context.Log().Append("Milestones: " + read + ", " +
-                       Counted(static_cast<long long>(milestoneNames.size()), "milestone",
-                               "milestones") +
-                       " written");
+  context.Log().Append(
+      "Milestones: " + read + ", " +
+      Counted(static_cast<long long>(milestoneNames.size()), "milestone", "milestones") +
+      " written");
 }

@@ -172,11 +172,11 @@ void ConvertTicketChanges(TConversionContext& context, const TCustomFields& fiel
   }
   for (const auto& [fieldid, count] : leftOut) {
     const std::string changesOf = Counted(count, "ticket change", "ticket changes");
-    notes.leftOut.push_back(fieldid.empty() ? changesOf + " without a field name"
-                                            : fieldid + ": " + changesOf + ", " +
-                                                  LeftOutReason(fieldid));
+    notes.leftOut.push_back(fieldid.empty()
+                                ? changesOf + " without a field name"
+                                : fieldid + ": " + changesOf + ", " + LeftOutReason(fieldid));
   }
   context.Log().Append("Ticket changes: " + std::to_string(total) + " read, " +
-                       std::to_string(written) + " written, " +
-                       std::to_string(total - written) + " left out");
+                       std::to_string(written) + " written, " + std::to_string(total - written) +
+                       " left out");
 }

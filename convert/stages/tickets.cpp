@@ -152,7 +152,7 @@ struct TTicketStage {
     WriteTicket(tn, status, version);
     converted.statuses.Add(status, "");
     context.Log().AppendRow(tn + " " + Read(columns.type) + " " + status + " " +
-                         Read(columns.assignedto) + " " + Read(columns.title));
+                            Read(columns.assignedto) + " " + Read(columns.title));
   }
 };
 
@@ -172,9 +172,8 @@ TConvertedTickets ConvertTickets(TConversionContext& context, const TCustomField
     context.Log().Progress("Tickets", row, total);
   }
   const std::string count = std::to_string(total);
-  context.Log().Append("Tickets: " + count + " read, " + count + " written with their custom " +
-                       "values, " +
-                       Counted(static_cast<long long>(stage.converted.versionRows.size()),
-                               "version", "versions"));
+  context.Log().Append(
+      "Tickets: " + count + " read, " + count + " written with their custom " + "values, " +
+      Counted(static_cast<long long>(stage.converted.versionRows.size()), "version", "versions"));
   return std::move(stage.converted);
 }

@@ -145,9 +145,8 @@ TEST_P(ConvertAttachments, RowsAndFilesWithTheExactBytes) {
   const TAttachmentProject project(c.tracLine, c.asEnvironment);
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    const TProcessResult result = project.Convert();
+    const TProcessResult result = project.Convert({"--verbose"});
     ASSERT_EQ(result.exitCode, 0) << result.err << result.out;
-    EXPECT_TRUE(Contains(result.out, "attachment 12\n"));
     EXPECT_TRUE(
         Contains(result.out, "attachment 'orphan.txt' belongs to no ticket or page: left out\n"));
     EXPECT_TRUE(Contains(result.out,
@@ -155,7 +154,10 @@ TEST_P(ConvertAttachments, RowsAndFilesWithTheExactBytes) {
                          "attachment renamed, ticket 4: C:\\Messungen\\retries.csv -> retries.csv\n"
                          "attachment renamed, wiki page WikiStart: .htaccess -> _htaccess\n"
                          "attachment renamed, wiki page WikiStart: .htaccess -> _htaccess (2)\n"));
-    EXPECT_TRUE(Contains(result.out, "attachment files: 11 under " + project.shownRoot() +
+    EXPECT_TRUE(Contains(result.out, "Attachments: 12 read, 11 written, their files under " +
+                                         project.shownRoot() +
+                                         (c.hashed ? "/files/attachments\n" : "/attachments\n")));
+    EXPECT_TRUE(Contains(result.out, "  11 attachment files under " + project.root() +
                                          (c.hashed ? "/files/attachments\n" : "/attachments\n")));
     EXPECT_TRUE(Contains(result.out, "  of these numbered, their name being taken: 2\n"));
 
@@ -198,9 +200,9 @@ TEST(ConvertAttachmentsSource, WithoutAnAttachmentTable) {
   const TProcessResult result = project.Convert();
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(Contains(result.out, "attachment input table not found\n"));
-  EXPECT_TRUE(Contains(
-      result.out,
-      "wiki 4\nattachment: none, the source has no attachment table (an older CVSTrac)\n"));
+  EXPECT_TRUE(Contains(result.out,
+                       "\nAttachments: none, the source has no attachment table (an older "
+                       "CVSTrac)\n"));
   EXPECT_FALSE(fs::exists(project.dir.File("env/files")));
   EXPECT_EQ(QueryRows(project.target(), "SELECT count(*) FROM attachment;")[0][0], "0");
 }
@@ -219,8 +221,8 @@ TEST(ConvertAttachmentsSource, DryRunWritesNoFile) {
   const auto before = listing();
   const TProcessResult result = project.Convert({"--dry-run"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_TRUE(Contains(result.out,
-                       "attachment files: 11 under " + project.root() + "/files/attachments\n"));
+  EXPECT_TRUE(Contains(result.out, "Attachments: 12 read, 11 written, their files under " +
+                                       project.root() + "/files/attachments\n"));
   EXPECT_TRUE(Contains(result.err, "  attachments renamed: 4\n"));
   EXPECT_EQ(listing(), before);
 }

@@ -52,7 +52,7 @@ TEST(ConvertDamagedSource, StopsAtTheDamagedRowWithTheRowsBeforeItStored) {
   const long pageSize = std::stol(QueryRows(folder.source(), "PRAGMA page_size;")[0][0]);
   SpoilPage(folder.source(), std::stol(pages[pages.size() / 2][0]), pageSize);
 
-  const TProcessResult result = folder.Run();
+  const TProcessResult result = folder.Run({"--verbose"});
 
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("Could not retrieve data \"SELECT * FROM tktchng;\" : database disk "
@@ -60,7 +60,7 @@ TEST(ConvertDamagedSource, StopsAtTheDamagedRowWithTheRowsBeforeItStored) {
             std::string::npos)
       << result.err;
   // Every change logged is stored, in order, and nothing else.
-  const std::vector<std::string> logged = LinesAfter(result.out, "tktchng ");
+  const std::vector<std::string> logged = LinesAfter(result.out, "trac-admin.commands: ");
   const TRows stored =
       folder.Target("SELECT ticket, author, field FROM ticket_change ORDER BY rowid;");
   ASSERT_EQ(logged.size(), stored.size());

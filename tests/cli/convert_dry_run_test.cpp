@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/tracport_copy.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -198,37 +197,29 @@ TEST(ConvertDryRun, RunThatWouldStopExitsOneWithTheSameMessage) {
       << runs.dry.err;
 }
 
-// The default paths beside the executable: a missing source fails to open
-// in both runs; a missing target is one the real run creates empty and then
-// stops in, and the dry run stops alike without creating it.
-TEST(ConvertDryRun, MissingDefaultFilesStopAsInTheRealRunAndAreNotCreated) {
-  TTracportCopy tracport;
-  TTempDir elsewhere;
+// The default paths are those of the current directory. A missing one is
+// refused by the dry run as by the real run, and neither creates it.
+TEST(ConvertDryRun, MissingDefaultFilesAreRefusedAsInTheRealRunAndNotCreated) {
+  TTempDir here;
   const auto run = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), {tracport.exe(), "convert"});
-    return RunProcess(args, "s3cret\n", elsewhere.path());
+    args.insert(args.begin(), "convert");
+    return RunTracport(args, "s3cret\n", here.path());
   };
-
   const TProcessResult noSource = run({"--dry-run"});
-  EXPECT_EQ(noSource.exitCode, 1);
-  EXPECT_TRUE(
-      Contains(noSource.err, "Failed to open database \"" + tracport.File("devel.db") +
-                                 "\" : unable to open database file (No such file or directory)\n"))
-      << noSource.err;
-  EXPECT_FALSE(tracport.Has("devel.db"));
-  EXPECT_FALSE(tracport.Has("trac.db"));
+  EXPECT_EQ(noSource.exitCode, 2);
+  EXPECT_EQ(noSource.err, "tracport: source database \"" + here.File("devel.db") +
+                              "\" does not exist; nothing was opened.\n");
 
-  CopyFile(OwnProject(), tracport.File("devel.db"));
+  CopyFile(OwnProject(), here.File("devel.db"));
   const TProcessResult dry = run({"--dry-run"});
-  EXPECT_FALSE(tracport.Has("trac.db"));
   const TProcessResult real = run({});
-  EXPECT_TRUE(tracport.Has("trac.db"));
-  EXPECT_EQ(real.exitCode, 1);
-  EXPECT_EQ(dry.exitCode, 1);
-  EXPECT_EQ(dry.out, real.out);
-  EXPECT_FALSE(real.err.empty());
-  EXPECT_EQ(dry.err.substr(0, real.err.size()), real.err);
-  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+  for (const TProcessResult* result : {&dry, &real}) {
+    EXPECT_EQ(result->exitCode, 2);
+    EXPECT_EQ(result->out, "");
+    EXPECT_EQ(result->err, "tracport: target database \"" + here.File("trac.db") +
+                               "\" does not exist; nothing was opened.\n");
+  }
+  EXPECT_FALSE(fs::exists(here.File("trac.db")));
 }
 
 // A target left by a run that was killed inside a transaction: its hot

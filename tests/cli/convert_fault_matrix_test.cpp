@@ -112,28 +112,29 @@ TEST(FaultMatrix, BadFiles) {
        {"--password-file", "pw", "--source", "trac.db", "--target", "trac.db"},
        "",
        2,
-       "tracport: Source \"trac.db\" and target \"trac.db\" are the same file; nothing was "
-       "opened\n"},
+       "tracport: source \"trac.db\" and target \"trac.db\" are the same file; nothing was "
+       "opened.\n"},
       {"source a link to the target",
        [](TProjectRun& run) { fs::create_symlink("trac.db", run.File("alias.db")); },
        {"--password-file", "pw", "--source", "alias.db", "--target", "trac.db"},
        "",
        2,
-       "tracport: Source \"alias.db\" and target \"trac.db\" are the same file; nothing was "
-       "opened\n"},
+       "tracport: source \"alias.db\" and target \"trac.db\" are the same file; nothing was "
+       "opened.\n"},
       {"source a hard link to the default target",
        [](TProjectRun& run) { fs::create_hard_link(run.File("trac.db"), run.File("twin.db")); },
        {"--password-file", "pw", "--source", "twin.db"},
        "",
        2,
-       "tracport: Source \"twin.db\" and target \"{dir}/trac.db\" are the same file; nothing "
-       "was opened\n"},
+       "tracport: source \"twin.db\" and target \"{dir}/trac.db\" are the same file; nothing "
+       "was opened.\n"},
       {"empty source",
        [](TProjectRun& run) { WriteFile(run.File("devel.db"), ""); },
        {"--password-file", "pw"},
        "",
        1,
-       "Tables that the conversion needs are missing (source: config, enums, user, ticket, "
+       "tracport: Tables that the conversion needs are missing (source: config, enums, user, "
+       "ticket, "
        "tktchng, chng, wiki); nothing was changed.\n"},
       {"a Trac database as the source",
        [](TProjectRun& run) {
@@ -143,14 +144,16 @@ TEST(FaultMatrix, BadFiles) {
        {"--password-file", "pw"},
        "",
        1,
-       "Tables that the conversion needs are missing (source: config, enums, user, tktchng, "
+       "tracport: Tables that the conversion needs are missing (source: config, enums, user, "
+       "tktchng, "
        "chng); nothing was changed.\n"},
       {"text as the source",
        [](TProjectRun& run) { WriteFile(run.File("devel.db"), std::string(4096, 'x')); },
        {"--password-file", "pw"},
        "",
        1,
-       "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database, file "
+       "tracport: Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database, "
+       "file "
        "\"{dir}/devel.db\"\n"},
       {"the device /dev/zero as the password file",
        [](TProjectRun&) {},
@@ -158,14 +161,14 @@ TEST(FaultMatrix, BadFiles) {
        "",
        2,
        "tracport: the password file \"/dev/zero\" is a device, not a regular file or a pipe; "
-       "nothing was changed\n"},
+       "nothing was changed.\n"},
       {"a folder as the password file",
        [](TProjectRun& run) { fs::create_directory(run.File("pwdir")); },
        {"--password-file", "pwdir"},
        "",
        2,
        "tracport: the password file \"pwdir\" is a folder, not a regular file or a pipe; "
-       "nothing was changed\n"},
+       "nothing was changed.\n"},
       {"a named pipe that nobody writes to as the password file",
        [](TProjectRun& run) { ASSERT_EQ(mkfifo(run.File("pwpipe").c_str(), 0600), 0); },
        {"--password-file", "pwpipe"},
@@ -178,21 +181,21 @@ TEST(FaultMatrix, BadFiles) {
        "",
        2,
        "tracport: the first line of the password file \"pw\" is longer than 4096 bytes, which "
-       "is no password; nothing was changed\n"},
+       "is no password; nothing was changed.\n"},
       {"/dev/zero as standard input",
        [](TProjectRun&) {},
        {},
        "/dev/zero",
        2,
        "tracport: standard input is a device, not a regular file or a pipe: give the initial "
-       "password with --password-file FILE; nothing was changed\n"},
+       "password with --password-file FILE; nothing was changed.\n"},
       {"standard input without a line end for 5000 bytes",
        [](TProjectRun& run) { WriteFile(run.File("long"), std::string(5000, 's')); },
        {},
        "long",
        2,
        "tracport: the first line of standard input is longer than 4096 bytes, which is no "
-       "password; nothing was changed\n"},
+       "password; nothing was changed.\n"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,7 +240,7 @@ TEST(FaultMatrix, SourceInAFolderWithoutTheRightToEnterIt) {
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.err,
             "tracport: source database \"locked/devel.db\" cannot be reached (Permission "
-            "denied); nothing was opened\n");
+            "denied); nothing was opened.\n");
   unchanged.Expect();
 }
 
@@ -289,8 +292,8 @@ TEST(FaultMatrix, PlantedSideFileNames) {
       const TProcessResult result = run.Convert();
       EXPECT_EQ(result.exitCode, 1);
       EXPECT_EQ(result.out, "");
-      EXPECT_EQ(result.err,
-                "Side file \"" + sideFile + "\" " + c.kind + ": remove it or run elsewhere.\n");
+      EXPECT_EQ(result.err, "tracport: Side file \"" + sideFile + "\" " + c.kind +
+                                ": remove it or run elsewhere.\n");
       unchanged.Expect();
       EXPECT_EQ(ReadFile(victim), "precious\n");
       struct stat status {};
@@ -314,17 +317,19 @@ TEST(FaultMatrix, CollidingAccounts) {
   };
   const std::vector<TCase> cases{
       {"zero byte", "('bob' || char(0) || 'x')",
-       "Names that hold a zero byte would read cut short at it and could merge with other names "
+       "tracport: Names that hold a zero byte would read cut short at it and could merge with "
+       "other names "
        "(user row 6, id \"bob\\x00x\"); nothing was changed.\n",
        0},
       {"legacy bytes that read as another row's id",
        "('J\xC3\xB6rg'), ('J' || CAST(X'F6' AS TEXT) || 'rg')",
-       "User row 7, id \"J\xC3\xB6rg\", reads as the same account as user row 6.\n", 5},
+       "tracport: User row 7, id \"J\xC3\xB6rg\", reads as the same account as user row 6.\n", 5},
       {"colon", "('evil:trac:0000')",
-       "User row 6, id \"evil:trac:0000\", holds a colon, which separates the fields of passwd.\n",
+       "tracport: User row 6, id \"evil:trac:0000\", holds a colon, which separates the fields of "
+       "passwd.\n",
        4},
       {"escape sequence", "('x' || char(27) || ']0;owned' || char(7))",
-       "User row 6, id \"x\\x1b]0;owned\\x07\", holds a control character.\n", 4},
+       "tracport: User row 6, id \"x\\x1b]0;owned\\x07\", holds a control character.\n", 4},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -389,7 +394,7 @@ TEST(FaultMatrix, Limits) {
     fullDevice.standardOutput = "/dev/full";
     const TProcessResult result = run.Convert({}, "", fullDevice);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Disk full: standard output.\n");
+    EXPECT_EQ(result.err, "tracport: Disk full: standard output.\n");
     // The first line of the log comes before the target is cleared.
     unchanged.Expect();
   }
@@ -458,7 +463,7 @@ TEST(FaultMatrix, RefusedBeforeTheTargetIsCleared) {
   const std::vector<TCase> cases{
       {"a source ticket without remarks, a target ticket without keywords",
        "ALTER TABLE ticket DROP COLUMN remarks;", "ALTER TABLE ticket DROP COLUMN keywords;",
-       "Columns that the conversion needs are missing (source: ticket.remarks; target: "
+       "tracport: Columns that the conversion needs are missing (source: ticket.remarks; target: "
        "ticket.keywords); nothing was changed.\n"},
       {"two components and a version that a zero byte would cut short",
        "INSERT INTO enums VALUES ('subsys', 90, 'a' || char(0) || 'x', '', ''), "
@@ -466,7 +471,8 @@ TEST(FaultMatrix, RefusedBeforeTheTargetIsCleared) {
        "UPDATE ticket SET version = CAST(X'C3BF00C3BE' AS TEXT) WHERE rowid = "
        "(SELECT min(rowid) FROM ticket);",
        "",
-       "Names that hold a zero byte would read cut short at it and could merge with other names "
+       "tracport: Names that hold a zero byte would read cut short at it and could merge with "
+       "other names "
        "(enums row {enums+1}, name \"a\\x00x\"; enums row {enums+2}, name \"a\\x00y\"; ticket "
        "row 1, version \"\xC3\xBF\\x00\xC3\xBE\"); nothing was changed.\n"},
   };
@@ -557,7 +563,7 @@ TEST(FaultMatrix, SourceWrittenDuringTheRun) {
     char line[4096];
     while (std::fgets(line, sizeof line, out) != nullptr) {
       result.out += line;
-      if (std::string(line).rfind("Target database version", 0) == 0) started = true;
+      if (std::string(line).rfind("Trac database: version", 0) == 0) started = true;
     }
     const int status = pclose(out);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -619,13 +625,15 @@ TEST(FaultMatrix, MessagesNameTheFileAndTheCause) {
          ASSERT_EQ(chmod(run.File("ro").c_str(), 0555), 0);
        },
        {"--source", "ro/devel.db"},
-       "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : unable to open database file (No "
+       "tracport: Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : unable to open database "
+       "file (No "
        "such file or directory; its folder cannot be written: Permission denied), file "
        "\"{dir}/ro/devel.db-shm\"\n"},
       {"a target the user may not write",
        [](TProjectRun& run) { ASSERT_EQ(chmod(run.File("trac.db").c_str(), 0444), 0); },
        {},
-       "Error executing SQL statement \"DELETE FROM enum WHERE type = \"ticket_type\";\" : "
+       "tracport: Error executing SQL statement \"DELETE FROM enum WHERE type = \"ticket_type\";\" "
+       ": "
        "attempt to write a readonly database (Permission denied), file \"{dir}/trac.db\"\n"},
   };
   for (const TCase& c : cases) {

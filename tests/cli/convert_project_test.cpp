@@ -56,45 +56,48 @@ class ConvertProject : public ::testing::TestWithParam<TTracTarget>, protected T
 
 }  // namespace
 
+// The whole log, rows included (-v): a line for each step with what it read
+// and wrote, the rows in between, then the closing report.
 TEST_P(ConvertProject, LogsEveryStageTicketAndChange) {
-  const TProcessResult result = Run();
+  const TProcessResult result = Run({"--verbose"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out,
             std::string(GetParam().versionLine) +
                 "\n"
-                "Not carried into Trac: 3 check-ins that are not milestones (Trac shows "
-                "check-ins from the repository itself)\n"
-                "Not carried into Trac: 0 reports (Trac's reports are SQL of its own schema)\n"
-                "Not carried into Trac: 2 cross references between tickets and check-ins\n"
-                "Not carried into Trac: 5 colours of statuses, types and subsystems (Trac "
-                "colours tickets by priority)\n"
-                "Config: 5\n"
-                "Users: 5\n"
-                "Enums: 14\n"
+                "Stays in CVSTrac: 3 check-ins that are not milestones, 0 reports, 2 cross "
+                "references between tickets and check-ins, 5 colours of statuses, types and "
+                "subsystems\n"
+                "Cleared in Trac: tickets, their changes and custom values, ticket types, "
+                "statuses, priorities, severities, components, versions, milestones, "
+                "permissions, ticket and wiki attachments, the cached repository\n"
+                "Permissions of anonymous visitors: 12 written, all viewing\n"
+                "Priorities and severities: 4 priorities and 3 severities written\n"
+                "Custom ticket fields: 5 settings read, 3 fields labelled\n"
+                "Trac.ini.custom: 3 custom fields declared\n"
+                "Accounts: 5 read, 5 written with their permissions; passwd: 5 lines\n"
                 "status 1 new Not looked at yet #f0e0e0\n"
                 "status 2 active Someone works on it #e0f0e0\n"
                 "status 3 fixed Fixed, not yet checked #e0e0f0\n"
                 "status 4 closed Checked and done #ffffff\n"
                 "status 5 defer Put off #f0f0f0\n"
-                "type 1 code Code Defect \n"
-                "type 2 doc Documentation \n"
-                "type 3 wish Enhancement \n"
-                "subsys 1 lamp Lamp driver and dimmer \n"
-                "subsys 2 clock Flash timing \n"
-                "subsys 3 handbook  \n"
-                "extra1 2 Halogen Halogen bulb \n"
-                "extra1 1 LED LED cluster \n"
-                "extra1 3 Xenon Xenon arc \n"
-                "chng 7\n"
-                "Tickets 5\n"
+                "type 1 code The controller does something wrong\n"
+                "type 2 doc The handbook is wrong\n"
+                "type 3 wish Something new\n"
+                "subsys 1 lamp Lamp driver and dimmer\n"
+                "subsys 2 clock Flash timing\n"
+                "subsys 3 handbook Keeper's handbook\n"
+                "Ticket types, statuses and components: 11 read, 3 types, 5 statuses and 3 "
+                "components written\n"
+                "Milestones: 7 check-ins read, 4 milestones written\n"
                 "1 code closed ines Lamp stays dark after a power cut\n"
                 "2 doc active pavel Handbook: \"flash\" and \"occult\" mixed up\n"
                 "3 code fixed ines Flash period drifts by a second a day\n"
                 "4 wish new  Dimmer for foggy nights \xE2\x80\x94 brighter, not dimmer\n"
                 "6 code defer oskar Clock display shows 24:00 instead of 00:00\n"
-                "total versions 2\n"
-                "tktchng 19\n"
+                "Tickets: 5 read, 5 written with their custom values, 2 versions\n"
+                "trac-admin.commands: 76 commands for custom fields, workflow and new-ticket "
+                "defaults\n"
                 "1 1 ines status\n"
                 "2 1 ines owner\n"
                 "3 1 ines status\n"
@@ -111,11 +114,9 @@ TEST_P(ConvertProject, LogsEveryStageTicketAndChange) {
                 "14 3 ines description\n"
                 "15 6 oskar status\n"
                 "16 6 oskar seen_by\n"
-                "17 3 ines derivedfrom\n"
-                "18 3 ines remarks\n"
-                "19 3 ines remarks\n"
-                "wiki 6\n"
-                "attachment 0\n"
+                "Ticket changes: 16 read, 16 written, 0 left out\n"
+                "Wiki pages: 6 revisions read, 6 written, 0 left out\n"
+                "Attachments: 0 read, 0 written\n"
                 "What the conversion changed beyond a plain copy:\n"
                 "  texts read as WINDOWS-1252, not UTF-8: 0\n"
                 "  custom fields renamed: 0\n"
@@ -130,6 +131,7 @@ TEST_P(ConvertProject, LogsEveryStageTicketAndChange) {
                 "  texts translated from CVSTrac's wiki markup into Trac's: 19\n"
                 "  of these changed by it: 0\n"
                 "  constructs Trac cannot show exactly, their text kept: 0\n"
+                "  left out: 0\n"
                 "What stayed behind in CVSTrac (Trac got none of it):\n"
                 "  3 check-ins that are not milestones (Trac shows check-ins from the "
                 "repository itself)\n"
@@ -137,6 +139,16 @@ TEST_P(ConvertProject, LogsEveryStageTicketAndChange) {
                 "  2 cross references between tickets and check-ins\n"
                 "  5 colours of statuses, types and subsystems (Trac colours tickets by "
                 "priority)\n"
+                "Files the conversion wrote beside the database:\n"
+                "  Trac.ini.custom: " +
+                SideFile("Trac.ini.custom") +
+                "\n"
+                "  passwd: " +
+                SideFile("passwd") +
+                "\n"
+                "  trac-admin.commands: " +
+                SideFile("trac-admin.commands") +
+                "\n"
                 "Conversion Completed\n");
 }
 
@@ -391,8 +403,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TTracTarget{"Trac010", "0.11",
                     "UPDATE system SET value = '20' WHERE name = 'database_version';",
-                    "Target database version 20: times in seconds", 1, true},
-        TTracTarget{"Trac011", "0.11", "", "Target database version 21: times in seconds", 1, true},
-        TTracTarget{"Trac16", "1.6", "", "Target database version 45: times in microseconds",
+                    "Trac database: version 20, times in seconds", 1, true},
+        TTracTarget{"Trac011", "0.11", "", "Trac database: version 21, times in seconds", 1, true},
+        TTracTarget{"Trac16", "1.6", "", "Trac database: version 45, times in microseconds",
                     1000000, false}),
     [](const ::testing::TestParamInfo<TTracTarget>& param) { return param.param.name; });

@@ -87,6 +87,17 @@ std::vector<TProjectCase> Projects() {
   return projects;
 }
 
+// The log with the run's folder, where the closing report says the side
+// files went, written as "{folder}": runs in two folders log alike.
+std::string SecondRunLog(const TProcessResult& run, const TConversionFolder& folder) {
+  std::string log = run.out;
+  for (std::size_t at = log.find(folder.path()); at != std::string::npos;
+       at = log.find(folder.path(), at)) {
+    log.replace(at, folder.path().size(), "{folder}");
+  }
+  return log;
+}
+
 }  // namespace
 
 TEST(SecondRun, EqualsAFreshOneOverACompletedOrAStoppedRun) {
@@ -106,7 +117,7 @@ TEST(SecondRun, EqualsAFreshOneOverACompletedOrAStoppedRun) {
     ASSERT_EQ(twice.Run().exitCode, 0);
     const TProcessResult second = twice.Run();
     ASSERT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_EQ(second.out, freshRun.out);
+    EXPECT_EQ(SecondRunLog(second, twice), SecondRunLog(freshRun, fresh));
     EXPECT_EQ(ResultIn(twice, false), ResultIn(fresh, false));
     std::map<std::string, long long> expectedPages = RevisionsIn(fresh);
     for (auto& [name, count] : expectedPages) count += count - ownPages[name];
@@ -125,7 +136,7 @@ TEST(SecondRun, EqualsAFreshOneOverACompletedOrAStoppedRun) {
     const TProcessResult stopped = mended.Run();
     EXPECT_EQ(stopped.exitCode, 1);
     EXPECT_EQ(stopped.err,
-              "Error executing SQL \"INSERT INTO ticket_change (ticket, time, author, field, "
+              "tracport: Error executing SQL \"INSERT INTO ticket_change (ticket, time, author, field, "
               "oldvalue, newvalue) VALUES (?, ?, ?, ?, ?, ?);\" : 'abc' is not a whole number.\n");
     EXPECT_EQ(stopped.out, freshRun.out.substr(0, stopped.out.size()));
     const TRows stoppedChanges = mended.Target("SELECT * FROM ticket_change ORDER BY rowid;");
@@ -139,7 +150,7 @@ TEST(SecondRun, EqualsAFreshOneOverACompletedOrAStoppedRun) {
                                  original[0][1] + "' WHERE rowid = " + lastChange + ";");
     const TProcessResult completed = mended.Run();
     ASSERT_EQ(completed.exitCode, 0) << completed.err;
-    EXPECT_EQ(completed.out, freshRun.out);
+    EXPECT_EQ(SecondRunLog(completed, mended), SecondRunLog(freshRun, fresh));
     EXPECT_EQ(ResultIn(mended, true), expected);
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,44 +43,69 @@ const char* const kTargetTablesMissing =
 
 }  // namespace
 
-// Without options the run uses devel.db and trac.db beside the executable,
-// whatever the current directory. The source is opened read-only, so a
-// missing one fails to open and creates nothing; the target is then never
-// opened.
-TEST(ConvertSpine, NeitherDefaultFileExists) {
-  TTracportCopy tracport;
-  TTempDir elsewhere;
-  const TProcessResult result =
-      RunProcess({tracport.exe(), "convert"}, "secret\n", elsewhere.path());
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "Failed to open database \"" + tracport.File("devel.db") +
-                            "\" : unable to open database file (No such file or directory)\n");
-  for (const char* name : {"devel.db", "trac.db"}) EXPECT_FALSE(tracport.Has(name)) << name;
-  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+// Without options every command uses devel.db and trac.db of the current
+// directory, never those beside the executable. No command creates a
+// database: a missing one, named or default, is refused with exit 2 and its
+// full path, and nothing appears anywhere.
+TEST(ConvertSpine, DefaultDatabasesAreThoseOfTheCurrentDirectoryAndNeverCreated) {
+  struct TCase {
+    const char* name;
+    std::vector<std::string> present;  // files made empty in the current directory
+    std::vector<std::string> args;
+    const char* missing;  // the file named as missing
+    const char* role;
+  };
+  const std::vector<TCase> cases{
+      {"convert, neither exists", {}, {"convert"}, "devel.db", "source"},
+      {"convert, no target", {"devel.db"}, {"convert"}, "trac.db", "target"},
+      {"dry run, no target", {"devel.db"}, {"convert", "--dry-run"}, "trac.db", "target"},
+      {"convert, no source", {"trac.db"}, {"convert", "--target", "trac.db"}, "devel.db", "source"},
+      {"test", {"devel.db"}, {"test"}, "trac.db", "target"},
+      {"priorities", {"trac.db"}, {"priorities"}, "devel.db", "source"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A copy whose own folder holds both databases: they must not be used.
+    TTracportCopy tracport;
+    BuildFixture(tracport.File("devel.db"), "cvstrac-project.sql");
+    BuildTracFixture(tracport.File("trac.db"), "0.11");
+    TTempDir here;
+    for (const std::string& name : c.present) WriteFile(here.File(name), "");
+    std::vector<std::string> args{tracport.exe()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+
+    const TProcessResult result = RunProcess(args, "secret\n", here.path());
+
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, std::string("tracport: ") + c.role + " database \"" +
+                              here.File(c.missing) + "\" does not exist; nothing was opened.\n");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(here.path())) {
+      left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.present);
+  }
 }
 
-// An empty source (a file, but no CVSTrac tables) and no target: SQLite
-// creates the target empty, and the run stops at the first clearing.
-TEST(ConvertSpine, EmptySourceAndNoDefaultTarget) {
-  TTracportCopy tracport;
-  TTempDir elsewhere;
-  WriteFile(tracport.File("devel.db"), "");
-  const TProcessResult result =
-      RunProcess({tracport.exe(), "convert"}, "secret\n", elsewhere.path());
+// An empty source and an empty target (files, but no tables): the run
+// reports every table missing and stops before it changes anything.
+TEST(ConvertSpine, EmptyDefaultFilesInTheCurrentDirectory) {
+  TTempDir here;
+  WriteFile(here.File("devel.db"), "");
+  WriteFile(here.File("trac.db"), "");
+  const TProcessResult result = RunTracport({"convert", "-v"}, "secret\n", here.path());
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, std::string(kSourceTablesMissing) + kTargetTablesMissing);
   EXPECT_EQ(result.err,
-            "Tables that the conversion needs are missing (source: config, enums, user, ticket, "
-            "tktchng, chng, wiki; target: enum, component, ticket, ticket_change, ticket_custom, "
-            "wiki, milestone, version, permission, session_attribute, revision, node_change, "
-            "attachment); "
-            "nothing was changed.\n");
+            "tracport: Tables that the conversion needs are missing (source: config, enums, user, "
+            "ticket, tktchng, chng, wiki; target: enum, component, ticket, ticket_change, "
+            "ticket_custom, wiki, milestone, version, permission, session_attribute, revision, "
+            "node_change, attachment); nothing was changed.\n");
   for (const char* name : {"devel.db", "trac.db"}) {
-    ASSERT_TRUE(tracport.Has(name)) << name;
-    EXPECT_EQ(std::filesystem::file_size(tracport.File(name)), 0u) << name;
+    EXPECT_EQ(std::filesystem::file_size(here.File(name)), 0u) << name;
   }
-  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 }
 
 // A target without `milestone` is left exactly as it was; a table whose name
@@ -103,8 +129,8 @@ TEST(ConvertSpine, TargetWithoutMilestoneIsNotCleared) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "Milestone output table not found\n");
   EXPECT_EQ(result.err,
-            "Tables that the conversion needs are missing (target: milestone); nothing was "
-            "changed.\n");
+            "tracport: Tables that the conversion needs are missing (target: milestone); nothing "
+            "was changed.\n");
 
   const std::string target = dir.File("trac.db");
   EXPECT_EQ(ReadFile(target), before);

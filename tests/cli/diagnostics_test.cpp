@@ -68,7 +68,7 @@ TEST(TestCommand, KindsOfTheFirstFiveColumnsOfTheFirstRow) {
            "INSERT INTO Ticket VALUES (1, 's', 2);",
            "", 0, "Ticket output table has 3 columns: column kinds need at least 5\n", ""},
           {"no ticket table", "CREATE TABLE other (a);", "", 1, "Ticket output table not found\n",
-           "Error executing SQL \"SELECT * FROM ticket\" : no such table: ticket.\n"},
+           "tracport: Error executing SQL \"SELECT * FROM ticket\" : no such table: ticket.\n"},
       });
 }
 
@@ -89,7 +89,7 @@ TEST(ShowPrioritiesCommand, CountThenAtMostNineValues) {
            "", 0, "3\n\n2\nHigh\n", ""},
           {"a CVSTrac project", "", "cvstrac-project.sql", 0, "5\n1\n2\n3\n4\n5\n", ""},
           {"no ticket table", "CREATE TABLE other (a);", "", 1, "ticket input table not found\n",
-           "Error executing SQL \"SELECT priority FROM ticket GROUP BY priority\" : "
+           "tracport: Error executing SQL \"SELECT priority FROM ticket GROUP BY priority\" : "
            "no such table: ticket.\n"},
       });
 }
@@ -107,25 +107,24 @@ TEST(Md5TestCommand, TwoEqualDigestsAndNoDatabase) {
   EXPECT_FALSE(tracport.Has("trac.db"));
 }
 
-// Without options the diagnostics use the databases beside the executable,
-// not those of the current directory; a missing default file is created
-// empty by opening, as the window does it.
-TEST(DiagnosticDefaults, DatabasesBesideTheExecutable) {
+// Without options the diagnostics use the databases of the current
+// directory, not those beside the executable.
+TEST(DiagnosticDefaults, DatabasesOfTheCurrentDirectory) {
   TTracportCopy tracport;
   BuildTracFixture(tracport.File("trac.db"), "0.11");
-  ExecSql(tracport.File("trac.db"), "INSERT INTO ticket (id, time) VALUES (7, 100);");
-  TTempDir elsewhere;
-  BuildFixture(elsewhere.File("devel.db"), "cvstrac-project.sql");
+  BuildFixture(tracport.File("devel.db"), "cvstrac-project.sql");
+  TTempDir here;
+  BuildTracFixture(here.File("trac.db"), "0.11");
+  ExecSql(here.File("trac.db"), "INSERT INTO ticket (id, time) VALUES (7, 100);");
+  ExecSql(here.File("devel.db"),
+          "CREATE TABLE ticket (priority TEXT); INSERT INTO ticket "
+          "VALUES ('Here');");
 
-  const TProcessResult test = RunProcess({tracport.exe(), "test"}, "", elsewhere.path());
+  const TProcessResult test = RunProcess({tracport.exe(), "test"}, "", here.path());
   EXPECT_EQ(test.exitCode, 0) << test.err;
   EXPECT_EQ(test.out, "1 0 1 0 0\n");
 
-  const TProcessResult priorities =
-      RunProcess({tracport.exe(), "priorities"}, "", elsewhere.path());
-  EXPECT_EQ(priorities.exitCode, 1);
-  EXPECT_EQ(priorities.out, "ticket input table not found\n");
-  EXPECT_TRUE(tracport.Has("devel.db"));
-  EXPECT_EQ(QueryRows(tracport.File("devel.db"), "SELECT count(*) FROM sqlite_master"),
-            (std::vector<std::vector<std::string>>{{"0"}}));
+  const TProcessResult priorities = RunProcess({tracport.exe(), "priorities"}, "", here.path());
+  EXPECT_EQ(priorities.exitCode, 0) << priorities.err;
+  EXPECT_EQ(priorities.out, "1\nHere\n");
 }

@@ -219,9 +219,11 @@ TEST(TerminalOutput, ControlBytesAreShownEscaped) {
           "INSERT INTO tktchng VALUES (1, 'x' || char(27) || ']0;owned' || char(7), 1200000000, "
           "'status', 'new', 'open');");
   WriteFile(dir.File("pw"), "secret\n");
-  const std::vector<std::string> args{"convert",     "--source",          dir.File("devel.db"),
-                                      "--target",    dir.File("trac.db"), "--password-file",
-                                      dir.File("pw")};
+  // -v: the change's own line carries the bytes.
+  const std::vector<std::string> args{"convert",         "-v",
+                                      "--source",        dir.File("devel.db"),
+                                      "--target",        dir.File("trac.db"),
+                                      "--password-file", dir.File("pw")};
   const std::string raw = "x\x1b]0;owned\x07";
   const std::string escaped = "x\\x1b]0;owned\\x07";
   {
@@ -241,4 +243,30 @@ TEST(TerminalOutput, ControlBytesAreShownEscaped) {
   EXPECT_EQ(refused.Finish(), 2);
   EXPECT_NE(refused.screen().find("\"a\\x1b[2Jb\" does not exist"), std::string::npos)
       << refused.screen();
+}
+
+// On a terminal each step with rows draws a progress line, redrawn in place
+// and erased before the next line of the log; quiet draws none. (Into a
+// pipe nothing is drawn: see ConvertLog.)
+TEST(TerminalOutput, ProgressLineOnlyOnATerminal) {
+  TTempDir dir;
+  BuildFixture(dir.File("devel.db"), "cvstrac-project.sql");
+  BuildTracFixture(dir.File("trac.db"), "1.6");
+  WriteFile(dir.File("pw"), "secret\n");
+  const std::vector<std::string> args{"convert", "--password-file", dir.File("pw")};
+  {
+    TTerminalRun run(args, dir.path());
+    ASSERT_TRUE(run.started());
+    EXPECT_EQ(run.Finish(), 0) << run.screen();
+    const std::string& screen = run.screen();
+    EXPECT_TRUE(Contains(screen, "\r\x1b[KTickets: 5 of 5")) << screen;
+    EXPECT_TRUE(Contains(screen, "\r\x1b[KTickets: 5 read, 5 written")) << screen;
+    EXPECT_TRUE(screen.ends_with("Conversion Completed\r\n")) << screen;
+  }
+  {
+    TTerminalRun quiet({"convert", "-q", "--password-file", dir.File("pw")}, dir.path());
+    ASSERT_TRUE(quiet.started());
+    EXPECT_EQ(quiet.Finish(), 0) << quiet.screen();
+    EXPECT_EQ(quiet.screen(), "Conversion Completed\r\n");
+  }
 }

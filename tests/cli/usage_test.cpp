@@ -55,23 +55,37 @@ TEST(CommandLineUsage, MistakesAreRefusedWithOneLine) {
     std::string message;
   };
   const std::vector<TCase> cases{
-      {{"convrt"}, "tracport: unknown command \"convrt\"; see tracport --help\n"},
-      {{"md5", "--verbose"}, "tracport: unknown option \"--verbose\"; see tracport md5 --help\n"},
-      {{"md5", "-v"}, "tracport: unknown option \"-v\"; see tracport md5 --help\n"},
-      {{"md5", "--source", "x.db"}, "tracport: \"md5\" does not take the option --source\n"},
-      {{"test", "--source=x.db"}, "tracport: \"test\" does not take the option --source\n"},
+      {{"convrt"}, "tracport: unknown command \"convrt\"; see tracport --help.\n"},
+      {{"md5", "--verbose"}, "tracport: \"md5\" does not take the option --verbose.\n"},
+      {{"md5", "-v"}, "tracport: \"md5\" does not take the option --verbose.\n"},
+      {{"md5", "--bogus"}, "tracport: unknown option \"--bogus\"; see tracport md5 --help.\n"},
+      {{"md5", "--source", "x.db"}, "tracport: \"md5\" does not take the option --source.\n"},
+      {{"test", "--source=x.db"}, "tracport: \"test\" does not take the option --source.\n"},
       {{"priorities", "--password-file", "pw"},
-       "tracport: \"priorities\" does not take the option --password-file\n"},
-      {{"convert", "--target"}, "tracport: the option --target needs a value\n"},
-      {{"convert", "--target="}, "tracport: the option --target needs a value\n"},
+       "tracport: \"priorities\" does not take the option --password-file.\n"},
+      {{"convert", "--target"}, "tracport: the option --target needs a value.\n"},
+      {{"convert", "--target="}, "tracport: the option --target needs a value.\n"},
       {{"test", "--target", "a.db", "--target=b.db"},
-       "tracport: the option --target is given twice\n"},
+       "tracport: the option --target is given twice.\n"},
       {{"md5", "now"}, "tracport: unexpected argument \"now\"\n"},
-      {{"convert", "--dry-run=yes"}, "tracport: the option --dry-run takes no value\n"},
-      {{"convert", "--dry-run", "--dry-run"}, "tracport: the option --dry-run is given twice\n"},
-      {{"test", "--dry-run"}, "tracport: \"test\" does not take the option --dry-run\n"},
+      {{"convert", "--dry-run=yes"}, "tracport: the option --dry-run takes no value.\n"},
+      {{"convert", "--dry-run", "--dry-run"}, "tracport: the option --dry-run is given twice.\n"},
+      {{"convert", "-q", "--quiet"}, "tracport: the option --quiet is given twice.\n"},
+      {{"convert", "-q", "-v"},
+       "tracport: the options --quiet and --verbose exclude each other.\n"},
+      {{"test", "--dry-run"}, "tracport: \"test\" does not take the option --dry-run.\n"},
       {{"--source", "x.db", "convert"},
-       "tracport: the command comes first: tracport COMMAND [OPTIONS]\n"},
+       "tracport: the command comes first: tracport COMMAND [OPTIONS].\n"},
+      {{"-v", "convert"}, "tracport: the command comes first: tracport COMMAND [OPTIONS].\n"},
+      // An option nobody knows, before the command or alone, in every build:
+      // not taken for the window toolkit's.
+      {{"-x"}, "tracport: unknown option \"-x\"; see tracport --help.\n"},
+      {{"--bogus", "convert"}, "tracport: unknown option \"--bogus\"; see tracport --help.\n"},
+      // "--" ends the options: what follows is no option, and no command
+      // takes an argument.
+      {{"md5", "--", "--help"}, "tracport: unexpected argument \"--help\"\n"},
+      {{"--", "md5", "now"}, "tracport: unexpected argument \"now\"\n"},
+      {{"--", "-x"}, "tracport: unknown command \"-x\"; see tracport --help.\n"},
   };
   for (const TCase& c : cases) {
     const TProcessResult result = RunTracport(c.args);
@@ -102,6 +116,8 @@ TEST(CommandLineVersion, PrintsTheReleaseAndExits) {
   const std::regex release("tracport [0-9]+\\.[0-9]+\\.[0-9]+\n");
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--version"},
+                                             {"-V"},
+                                             {"md5", "-V"},
                                              {"convert", "--version"},
                                              {"md5", "--bogus", "--version"},
                                              {"test", "--target", "nowhere.db", "--version"}}) {
@@ -113,4 +129,14 @@ TEST(CommandLineVersion, PrintsTheReleaseAndExits) {
   const TProcessResult both = RunTracport({"convert", "--version", "--help"});
   EXPECT_EQ(both.exitCode, 0);
   EXPECT_TRUE(Contains(both.out, "Usage: tracport convert")) << both.out;
+}
+
+// "--" may end the options before the command or after its options.
+TEST(CommandLineUsage, DoubleDashEndsTheOptions) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--", "md5"}, {"md5", "--"}}) {
+    const TProcessResult result = RunTracport(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Lines(result.out).size(), 2u) << result.out;
+  }
 }

@@ -288,7 +288,8 @@ TEST(GroupCommit, LinesOfAStepAreShownWithItsCommits) {
     EXPECT_EQ(db.log.lines.size(), 3u);
     EXPECT_EQ(db.Target("SELECT count(*) FROM ticket_change;"), (TRows{{"2"}}));
   });
-  EXPECT_EQ(db.log.lines, (TLines{"step starts", "1 1 ann status", "2 1 ann status",
-                                  "3 1 ann status", "Ticket changes: 3 read, 3 written, 0 left out"}));
+  EXPECT_EQ(db.log.lines,
+            (TLines{"step starts", "1 1 ann status", "2 1 ann status", "3 1 ann status",
+                    "Ticket changes: 3 read, 3 written, 0 left out"}));
   EXPECT_EQ(db.Target("SELECT count(*) FROM ticket_change;"), (TRows{{"3"}}));
 }

@@ -4,10 +4,16 @@ TConversionFolder::TConversionFolder(const std::string& password) {
   WriteFile(dir_.File("password.txt"), password + "\n");
 }
 
-TProcessResult TConversionFolder::Run() const {
-  return RunTracport({"convert", "--source", source(), "--target", target(), "--password-file",
-                      dir_.File("password.txt")},
-                     "", dir_.path());
+TProcessResult TConversionFolder::Run(const std::vector<std::string>& options) const {
+  std::vector<std::string> args{"convert",
+                                "--source",
+                                source(),
+                                "--target",
+                                target(),
+                                "--password-file",
+                                dir_.File("password.txt")};
+  args.insert(args.end(), options.begin(), options.end());
+  return RunTracport(args, "", dir_.path());
 }
 
 std::set<std::string> FirstColumn(const TRows& rows) {

@@ -15,8 +15,9 @@ class TConversionFolder {
  public:
   explicit TConversionFolder(const std::string& password);
 
-  // Runs `tracport convert` on the folder's databases with its password file.
-  TProcessResult Run() const;
+  // Runs `tracport convert` on the folder's databases with its password file
+  // and `options`.
+  TProcessResult Run(const std::vector<std::string>& options = {}) const;
 
   std::string source() const { return dir_.File("devel.db"); }
   std::string target() const { return dir_.File("trac.db"); }

@@ -139,7 +139,7 @@ TProcessResult RunProcess(const std::vector<std::string>& args, const std::strin
 // What "tracport convert" says when it is given no initial password.
 inline const char* const kNoPasswordLine =
     "tracport: no initial password for the converted accounts: give it with --password-file "
-    "FILE, at the prompt or on standard input; nothing was changed\n";
+    "FILE, at the prompt or on standard input; nothing was changed.\n";
 // RunProcess on the built tracport executable with these arguments.
 TProcessResult RunTracport(const std::vector<std::string>& args, const std::string& input = "",
                            const std::string& workingDir = "");
