@@ -676,7 +676,8 @@ TEST(FaultMatrix, NamesThatWouldRunTracAdminCommands) {
       subsystem = (SELECT name FROM enums WHERE type = 'subsys' AND idx = 9),
       status = 'back\slash';
   )sql");
-  const TProcessResult result = run.Convert();
+  // -v: the enumeration rows' own lines show the names.
+  const TProcessResult result = run.Convert({"-v"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(Contains(result.out, "type 9 code\\npermission add anonymous TRAC_ADMIN"))
@@ -720,12 +721,12 @@ TEST(FaultMatrix, ControlCharactersNeverReachTheTerminalRaw) {
        "source database \"dev\\x1b]0;owned\\x07.db\" does not exist"},
       {"an escape sequence in a type the log shows",
        "INSERT INTO enums VALUES ('type', 9, 'x' || char(27) || '[2J', '', '');",
-       {},
+       {"-v"},
        0,
        "type 9 x\\x1b[2J"},
       {"a line feed that would forge a log line",
        "INSERT INTO enums VALUES ('type', 9, 'x' || char(10) || 'Conversion Completed', '', '');",
-       {},
+       {"-v"},
        0,
        "type 9 x\\nConversion Completed"},
   };

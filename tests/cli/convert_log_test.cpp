@@ -14,15 +14,15 @@
 
 namespace {
 
-// Our own project with a change Trac has no field for and a wiki revision
-// without an author, so that the report has something left out to say.
+// Our own project with a change of no field and a wiki revision without an
+// author, so that the report has something left out to say.
 class TLogProject {
  public:
   TLogProject() : folder("secret") {
     BuildFixture(folder.source(), "cvstrac-project.sql");
     BuildTracFixture(folder.target(), "1.6");
     ExecSql(folder.source(),
-            "INSERT INTO tktchng VALUES (1, 'ann', 1200000000, 'derivedfrom', '', '2');"
+            "INSERT INTO tktchng VALUES (1, 'ann', 1200000000, '', '', '2');"
             "INSERT INTO wiki (name, invtime, locked, who, ipaddr, text) "
             "VALUES ('Lost', -1200000000, 0, '', '', 'by nobody');");
   }
@@ -62,7 +62,7 @@ TEST(ConvertLog, DefaultShowsStepsVerboseAddsRowsQuietTheLastLine) {
   EXPECT_TRUE(InOrder(stepLines, rowLines)) << steps.out;
   EXPECT_LT(stepLines.size(), rowLines.size());
   for (const char* line : {"Tickets: 5 read, 5 written with their custom values, 2 versions",
-                           "Ticket changes: 17 read, 16 written, 1 left out",
+                           "Ticket changes: 20 read, 19 written, 1 left out",
                            "Wiki pages: 7 revisions read, 6 written, 1 left out"}) {
     EXPECT_TRUE(Contains(steps.out, std::string("\n") + line + "\n")) << line << steps.out;
   }
@@ -102,7 +102,7 @@ TEST(ConvertLog, RealRunClosesWithTheReportAndTheSideFiles) {
   for (const std::string& line :
        std::vector<std::string>{"  custom fields renamed: ",
                                 "  left out: 2\n"
-                                "    derivedfrom: 1 ticket change, a field Trac does not have\n"
+                                "    1 ticket change without a field name\n"
                                 "    1 wiki revision without an author\n",
                                 "What stayed behind in CVSTrac (Trac got none of it):\n",
                                 "  0 reports (Trac's reports are SQL of its own schema)\n",

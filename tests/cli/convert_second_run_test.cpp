@@ -135,9 +135,10 @@ TEST(SecondRun, EqualsAFreshOneOverACompletedOrAStoppedRun) {
             "UPDATE tktchng SET chngtime = 'abc' WHERE rowid = " + lastChange + ";");
     const TProcessResult stopped = mended.Run();
     EXPECT_EQ(stopped.exitCode, 1);
-    EXPECT_EQ(stopped.err,
-              "tracport: Error executing SQL \"INSERT INTO ticket_change (ticket, time, author, field, "
-              "oldvalue, newvalue) VALUES (?, ?, ?, ?, ?, ?);\" : 'abc' is not a whole number.\n");
+    EXPECT_EQ(
+        stopped.err,
+        "tracport: Error executing SQL \"INSERT INTO ticket_change (ticket, time, author, field, "
+        "oldvalue, newvalue) VALUES (?, ?, ?, ?, ?, ?);\" : 'abc' is not a whole number.\n");
     EXPECT_EQ(stopped.out, freshRun.out.substr(0, stopped.out.size()));
     const TRows stoppedChanges = mended.Target("SELECT * FROM ticket_change ORDER BY rowid;");
     const TRows allChanges = fresh.Target("SELECT * FROM ticket_change ORDER BY rowid;");

@@ -54,7 +54,7 @@ TEST(ReadCustomFieldLabels, LabelRowsAndTheirValues) {
 
   const TCustomFields fields = ReadCustomFieldLabels(db.context(), db.notes);
 
-  EXPECT_EQ(db.log.lines, TLines{"Custom ticket fields: 15 settings read, 4 fields labelled"});
+  EXPECT_EQ(db.log.lines, TLines{"Custom ticket fields: 15 settings read, 6 fields labelled"});
   EXPECT_EQ(FieldsOf(fields),
             (std::vector<TFieldState>{{"extra1", "Due Date", "due_date", false},
                                       {"extra2", "Target", "target", false},

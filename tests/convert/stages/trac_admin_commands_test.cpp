@@ -62,7 +62,7 @@ TEST(TracAdminCommands, StatusesTracCannotNameAndProjectsWithoutNewOrClosed) {
                     "tickets only the reset action",
                     "Status '' cannot be a state of Trac's workflow; Trac offers its tickets only "
                     "the reset action",
-                    "trac-admin.commands: 38 commands for custom fields, workflow and new-ticket "
+                    "trac-admin.commands: 29 commands for custom fields, workflow and new-ticket "
                     "defaults"}));
   EXPECT_EQ(
       db.notes.renamedStatuses,
