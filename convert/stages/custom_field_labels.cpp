@@ -99,10 +99,9 @@ TCustomFields ReadCustomFieldLabels(TConversionContext& context, TRunSummary& no
   }
   TCustomFields fields = TCustomFields::FromLabels(labels);
   MakeSelectFields(context, fields);
-  context.Log().Append("Custom ticket fields: " +
-                       Counted(config.RowCount(), "setting", "settings") + " read, " +
-                       Counted(static_cast<long long>(fields.All().size()), "field", "fields") +
-                       " labelled");
+  context.Log().Append(
+      "Custom ticket fields: " + Counted(config.RowCount(), "setting", "settings") + " read, " +
+      Counted(static_cast<long long>(fields.All().size()), "field", "fields") + " labelled");
   // Each field whose name Trac could not take from its label (every field
   // keeps its label as configured for Trac to show).
   for (const TCustomFieldSlot& field : fields.All()) {

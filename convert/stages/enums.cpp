@@ -78,9 +78,9 @@ TEnumNames ConvertEnums(TConversionContext& context) {
   const auto count = [](std::size_t n, const char* one, const char* many) {
     return Counted(static_cast<long long>(n), one, many);
   };
-  context.Log().Append("Ticket types, statuses and components: " +
-                       std::to_string(rows.size()) + " read, " + count(type, "type", "types") +
-                       ", " + count(statuses, "status", "statuses") + " and " +
+  context.Log().Append("Ticket types, statuses and components: " + std::to_string(rows.size()) +
+                       " read, " + count(type, "type", "types") + ", " +
+                       count(statuses, "status", "statuses") + " and " +
                        count(subsys, "component", "components") + " written");
   return names;
 }

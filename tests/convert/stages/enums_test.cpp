@@ -67,14 +67,13 @@ TEST(ConvertEnums, TypesStatusesAndSubsystems) {
                                          {"status", "new", "", "text"}}));
   EXPECT_EQ(db.Target(kComponentRows),
             (TRows{{"Core  Engine", "", ""}, {"ui", "", ""}, {"Men\xC3\xBC", "", ""}}));
-  EXPECT_EQ(
-      db.log.lines,
-      (TLines{"type 1 code Code Defect #f2dcdc", "type 10 task Task", "status  new New #fff",
-              "subsys 1 core Core\r\nEngine", "subsys 2 ui \t\x01\x1f",
-              "subsys 3 caf\xC3\xA9 Men\xC3\xBC\x7F", "Type 2 doc Documentation",
-              "STATUS 2 open Open", "extra1 1 linux Linux", " 1 none None",
-              "Ticket types, statuses and components: 10 read, 2 types, 1 status and 3 "
-              "components written"}));
+  EXPECT_EQ(db.log.lines,
+            (TLines{"type 1 code Code Defect #f2dcdc", "type 10 task Task", "status  new New #fff",
+                    "subsys 1 core Core\r\nEngine", "subsys 2 ui \t\x01\x1f",
+                    "subsys 3 caf\xC3\xA9 Men\xC3\xBC\x7F", "Type 2 doc Documentation",
+                    "STATUS 2 open Open", "extra1 1 linux Linux", " 1 none None",
+                    "Ticket types, statuses and components: 10 read, 2 types, 1 status and 3 "
+                    "components written"}));
   // The statuses go on to the workflow, with CVSTrac's words for them.
   ASSERT_EQ(statuses.items().size(), 1u);
   EXPECT_EQ(statuses.items()[0].name, "new");

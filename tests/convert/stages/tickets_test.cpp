@@ -262,7 +262,7 @@ TEST(ConvertTickets, TypesAndComponentsUnderTheirListsNames) {
 
   EXPECT_EQ(db.Target("SELECT type, component FROM ticket ORDER BY id;"),
             (TRows{{"Enhancement", "Core Engine"}, {"zzz", "gone"}}));
-  EXPECT_EQ(db.log.lines[1], "1 new   ");
+  EXPECT_EQ(db.log.lines[0], "1 new");
 }
 
 // The values of a select field, and their changes, are named as its
