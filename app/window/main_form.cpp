@@ -1,7 +1,6 @@
 #include "app/window/main_form.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,7 +14,6 @@
 
 #include "app/window/event_handler.h"
 #include "app/window/modal_dialogs.h"
-#include "convert/conversion_error.h"
 #include "convert/run_conversion.h"
 #include "diagnostics/diagnostics.h"
 
@@ -50,17 +48,6 @@ QProgressBar* MakeProgressBar() {
   bar->setValue(0);
   bar->setTextVisible(true);
   return bar;
-}
-
-// A database the command would open must be there: SQLite would create a
-// missing file, and a mistyped path must neither leave an empty database
-// behind nor clear the wrong one. `role` is "source" or "target".
-void RequireDatabaseFile(const std::string& path, const std::string& role) {
-  const std::string what = role + " database \"" + path + "\"";
-  const QFileInfo file(QString::fromStdString(path));
-  if (!file.exists()) throw EConversionError(what + " does not exist; nothing was opened");
-  if (file.isDir())
-    throw EConversionError(what + " is a folder, not a database; nothing was opened");
 }
 
 QLabel* MakeSelectableLabel(const QString& text) {
@@ -177,8 +164,8 @@ void TForm1::Button1Click() {
   TConversionSettings run = CurrentSettings();
   // Both files are looked at before the password is asked for: a mistyped
   // path is told at once, and nothing is created.
-  RequireDatabaseFile(run.SourcePath, "source");
-  RequireDatabaseFile(run.TargetPath, "target");
+  RequireExistingDatabase(run.SourcePath, "source");
+  RequireExistingDatabase(run.TargetPath, "target");
   RequireDistinctDatabases(run);
   const std::optional<std::string> password = dialogs_.AskInitialPassword(this);
   if (!password) {
@@ -199,14 +186,14 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
   const TConversionSettings run = CurrentSettings();
-  RequireDatabaseFile(run.TargetPath, "target");
+  RequireExistingDatabase(run.TargetPath, "target");
   RunTestCommand(log_, run.TargetPath);
   doneStatus_ = tr("The Trac tickets' column kinds are in the log");
 }
 
 void TForm1::Button3Click() {
   const TConversionSettings run = CurrentSettings();
-  RequireDatabaseFile(run.SourcePath, "source");
+  RequireExistingDatabase(run.SourcePath, "source");
   RunShowPrioritiesCommand(log_, run.SourcePath);
   doneStatus_ = tr("The CVSTrac priorities are in the log");
 }

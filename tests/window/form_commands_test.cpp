@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
 #include <cctype>
@@ -54,6 +55,31 @@ TEST_F(FormTest, ConvertAsksForThePasswordThenConvertsTheSample) {
   EXPECT_EQ(QueryRows(settings.TargetPath, "SELECT count(*) FROM ticket;"),
             QueryRows(settings.SourcePath, "SELECT count(*) FROM ticket;"));
   for (const std::string& line : lines) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+}
+
+// While the run goes, the bar follows each step with the step's name beside
+// it; at the end the bar is full and the log closes with the report.
+TEST_F(FormTest, ConvertShowsTheStepsProgressAndEndsWithTheBarFull) {
+  BuildSampleDatabases();
+  TCurrentFolder folder(dir.path());
+  dialogs.passwordAnswers.push_back("secret");
+  std::vector<std::string> stepsShown;
+  QObject::connect(Form().ProgressBar, &QProgressBar::valueChanged, Form().ProgressBar,
+                   [&] { stepsShown.push_back(Form().StepLabel->text().toStdString()); });
+  Click(Form().Button1);
+  ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures[0].details.toStdString();
+
+  const std::string tickets = QueryRows(settings.SourcePath, "SELECT count(*) FROM ticket;")[0][0];
+  const std::string lastTicket = "Tickets: " + tickets + " of " + tickets;
+  std::string shown;
+  for (const std::string& step : stepsShown) shown += step + "; ";
+  EXPECT_NE(shown.find(lastTicket + "; "), std::string::npos) << shown;
+  EXPECT_EQ(Form().ProgressBar->value(), Form().ProgressBar->maximum());
+  EXPECT_EQ(Form().StepLabel->text(), QStringLiteral("Done"));
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "What stayed behind in CVSTrac (Trac got none of it):"),
+      lines.end());
 }
 
 TEST_F(FormTest, TheEnteredPasswordReachesTheRunAsUtf8) {
