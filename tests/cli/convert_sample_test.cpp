@@ -68,14 +68,20 @@ TEST_P(ConvertSample, LogsEveryStageAndCompletes) {
   const auto count = [&](const char* table) {
     return sample.SourceValue(std::string("SELECT count(*) FROM ") + table);
   };
-  // The stages' count lines, in the order in which the run calls them.
+  // The steps' lines, in the order in which the run calls them, each with
+  // the count of the source rows it read.
   const std::vector<std::string> counted = {
-      "Config: " + count("config"), "Users: " + count("user"),    "Enums: " + count("enums"),
-      "chng " + count("chng"),      "Tickets " + count("ticket"), "tktchng " + count("tktchng"),
-      "wiki " + count("wiki")};
+      "Accounts: " + count("user") + " read, ",
+      "Ticket types, statuses and components: " + count("enums") + " read, ",
+      "Milestones: " + count("chng") + " check-ins read, ",
+      "Tickets: " + count("ticket") + " read, ",
+      "Ticket changes: " + count("tktchng") + " read, ",
+      "Wiki pages: " + count("wiki") + " revisions read, ",
+      "Attachments: " + count("attachment") + " read, "};
   auto position = lines.begin();
   for (const std::string& line : counted) {
-    position = std::find(position, lines.end(), line);
+    position = std::find_if(position, lines.end(),
+                            [&](const std::string& shown) { return shown.starts_with(line); });
     EXPECT_NE(position, lines.end()) << "missing or out of order: " << line;
     if (position == lines.end()) break;
   }
@@ -235,7 +241,7 @@ TEST_P(ConvertSample, TimesInTheTargetsUnitAndWikiRowsOfItsShape) {
 // per change kept (numbered by its source row), in the source's row order.
 TEST_P(ConvertSample, LogHoldsEveryStageLineInOrder) {
   const TConvertedSample sample(GetParam().fixture);
-  const TProcessResult result = sample.Run();
+  const TProcessResult result = sample.Run({"--verbose"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
 
   const auto lines = [&](const std::string& sql) {
@@ -246,47 +252,54 @@ TEST_P(ConvertSample, LogHoldsEveryStageLineInOrder) {
   const auto count = [&](const char* table) {
     return sample.SourceValue(std::string("SELECT count(*) FROM ") + table + ";");
   };
-  const std::string expected =
-      std::string(GetParam().versionLine) + "\n" +
-      lines(
-          "SELECT 'Not carried into Trac: ' || count(*) || ' check-ins that are not milestones "
-          "(Trac shows check-ins from the repository itself)' FROM chng WHERE milestone NOT IN "
-          "(1, 2);") +
-      "Not carried into Trac: " + count("reportfmt") +
-      " reports (Trac's reports are SQL of its own schema)\n"
-      "Not carried into Trac: " +
-      count("xref") + " cross references between tickets and check-ins\n" +
-      lines(
-          "SELECT 'Not carried into Trac: ' || count(*) || ' colours of statuses, types and "
-          "subsystems (Trac colours tickets by priority)' FROM enums WHERE color <> '';") +
-      "Config: " + count("config") + "\n" + "Users: " + count("user") + "\n" +
-      "Enums: " + count("enums") + "\n" +
-      lines(
-          "SELECT type || ' ' || ifnull(idx, '') || ' ' || name || ' ' || value || ' ' || "
-          "ifnull(color, '') FROM enums ORDER BY rowid;") +
-      "chng " + count("chng") + "\n" + "Tickets " + count("ticket") + "\n" +
-      lines(
-          "SELECT tn || ' ' || type || ' ' || status || ' ' || assignedto || ' ' || title "
-          "FROM ticket ORDER BY rowid;") +
-      lines(
-          "SELECT 'total versions ' || count(DISTINCT lower(trim(version))) FROM ticket "
-          "WHERE trim(version) <> '';") +
-      "tktchng " + count("tktchng") + "\n" +
-      lines(
-          "SELECT number || ' ' || tn || ' ' || user || ' ' || field FROM (SELECT "
-          "row_number() OVER (ORDER BY rowid) AS number, tn, user, fieldid, CASE fieldid "
-          "WHEN 'assignedto' THEN 'owner' WHEN 'severity' THEN 'priority' "
-          "WHEN 'priority' THEN 'severity' WHEN 'subsystem' THEN 'component' "
-          "WHEN 'owner' THEN 'reporter' WHEN 'title' THEN 'summary' WHEN 'contact' THEN 'cc' "
-          "WHEN 'extra1' THEN 'platform' WHEN 'extra2' THEN 'found_in_build' "
-          "WHEN 'extra3' THEN 'customer_ref' ELSE fieldid END AS field FROM tktchng) "
-          "WHERE fieldid NOT IN ('extra4', 'extra5') ORDER BY number;") +
-      "wiki " + count("wiki") + "\n" + "attachment " + count("attachment") + "\n" +
-      "attachment files: " + count("attachment") + " under ./" +
-      (GetParam().timeScale == 1 ? "" : "files/") + "attachments\n" +
-      "What the conversion changed beyond a plain copy:\n";
+  const auto value = [&](const std::string& sql) { return sample.SourceValue(sql); };
+  // Each block stands in the log as it is, and the blocks in this order: the
+  // steps' lines with the row lines of --verbose before them.
+  const std::vector<std::string> blocks = {
+      std::string(GetParam().versionLine) + "\nStays in CVSTrac: " +
+          value("SELECT count(*) FROM chng WHERE milestone NOT IN (1, 2);") +
+          " check-ins that are not milestones, " + count("reportfmt") + " reports, " +
+          count("xref") + " cross references between tickets and check-ins, " +
+          value("SELECT count(*) FROM enums WHERE color <> '';") +
+          " colours of statuses, types and subsystems\n",
+      "\nAccounts: " + count("user") + " read, ",
+      "\n" +
+          lines("SELECT rtrim(type || ' ' || ifnull(idx, '') || ' ' || name || ' ' || value || "
+                "' ' || ifnull(color, '')) FROM enums ORDER BY rowid;") +
+          "Ticket types, statuses and components: " + count("enums") + " read, ",
+      "\nMilestones: " + count("chng") + " check-ins read, ",
+      "\n" +
+          lines("SELECT tn || ' ' || type || ' ' || status || ' ' || assignedto || ' ' || title "
+                "FROM ticket ORDER BY rowid;") +
+          "Tickets: " + count("ticket") + " read, " + count("ticket") +
+          " written with their custom values, " +
+          value("SELECT count(DISTINCT lower(trim(version))) FROM ticket "
+                "WHERE trim(version) <> '';") +
+          " versions\n",
+      "\n" +
+          lines("SELECT number || ' ' || tn || ' ' || user || ' ' || field FROM (SELECT "
+                "row_number() OVER (ORDER BY rowid) AS number, tn, user, fieldid, CASE fieldid "
+                "WHEN 'assignedto' THEN 'owner' WHEN 'severity' THEN 'priority' "
+                "WHEN 'priority' THEN 'severity' WHEN 'subsystem' THEN 'component' "
+                "WHEN 'owner' THEN 'reporter' WHEN 'title' THEN 'summary' "
+                "WHEN 'contact' THEN 'cc' WHEN 'extra1' THEN 'platform' "
+                "WHEN 'extra2' THEN 'found_in_build' WHEN 'extra3' THEN 'customer_ref' "
+                "ELSE fieldid END AS field FROM tktchng) "
+                "WHERE fieldid NOT IN ('extra4', 'extra5') ORDER BY number;") +
+          "Ticket changes: " + count("tktchng") + " read, ",
+      "\nWiki pages: " + count("wiki") + " revisions read, ",
+      "\nAttachments: " + count("attachment") + " read, " + count("attachment") +
+          " written, their files under ./" + (GetParam().timeScale == 1 ? "" : "files/") +
+          "attachments\nWhat the conversion changed beyond a plain copy:\n"};
+  EXPECT_TRUE(result.out.starts_with(blocks.front())) << result.out;
+  std::size_t position = 0;
+  for (const std::string& block : blocks) {
+    const std::size_t found = result.out.find(block, position);
+    EXPECT_NE(found, std::string::npos) << "missing or out of order:\n" << block;
+    if (found == std::string::npos) break;
+    position = found + block.size();
+  }
   // The closing report follows; its items are the dry run's (tested there).
-  EXPECT_EQ(result.out.substr(0, expected.size()), expected);
   EXPECT_TRUE(result.out.ends_with("\nConversion Completed\n"));
 }
 
@@ -295,7 +308,9 @@ TEST_P(ConvertSample, LogHoldsEveryStageLineInOrder) {
 TEST_P(ConvertSample, EveryConvertedRowFollowsFromItsSourceRow) {
   const TConvertedSample sample(GetParam().fixture);
   const TRows targetPages = sample.Target("SELECT lower(name), max(version) FROM wiki GROUP BY 1;");
-  ASSERT_EQ(sample.Run().exitCode, 0);
+  // Texts as stored, so that each row can be worked out in SQL; what the
+  // markup translation makes of them is tested on its own.
+  ASSERT_EQ(sample.Run({"--markup=keep"}).exitCode, 0);
   const std::string scale = std::to_string(GetParam().timeScale);
   const auto sorted = [](TRows rows) {
     std::sort(rows.begin(), rows.end());
@@ -428,11 +443,11 @@ TEST_P(ConvertSample, EveryConvertedRowFollowsFromItsSourceRow) {
 INSTANTIATE_TEST_SUITE_P(
     Trac, ConvertSample,
     ::testing::Values(TTracRelease{"trac/trac-0.10-init.db",
-                                   "Target database version 20: times in seconds", 1, true},
+                                   "Trac database: version 20, times in seconds", 1, true},
                       TTracRelease{"trac/trac-0.11-init.db",
-                                   "Target database version 21: times in seconds", 1, true},
+                                   "Trac database: version 21, times in seconds", 1, true},
                       TTracRelease{"trac/trac-1.6-init.db",
-                                   "Target database version 45: times in microseconds", 1000000,
+                                   "Trac database: version 45, times in microseconds", 1000000,
                                    false}),
     [](const ::testing::TestParamInfo<TTracRelease>& param) {
       return std::string(param.param.fixture).find("1.6") != std::string::npos    ? "Trac16"
