@@ -176,10 +176,12 @@ class TBracketGuard {
     fixed.reserve(out.size() + broken_.size() * 12);
     std::size_t from = 0;
     for (const std::size_t at : broken_) {
-      std::size_t bangs = at;
-      while (bangs > from && out[bangs - 1] == '!') --bangs;
-      fixed.append(out, from, bangs - from);
-      for (; bangs < at; ++bangs) fixed += Wrapped("!");
+      // The "!" and "[" just before it go in spans too: a plain "[" right
+      // before an inserted span would pair with it in turn.
+      std::size_t start = at;
+      while (start > from && (out[start - 1] == '!' || out[start - 1] == '[')) --start;
+      fixed.append(out, from, start - from);
+      for (; start < at; ++start) fixed += Wrapped(std::string_view(out).substr(start, 1));
       fixed += Wrapped("[");
       from = at + 1;
     }

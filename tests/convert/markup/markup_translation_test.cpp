@@ -204,6 +204,8 @@ const TMarkupCase kInsertedMacros[] = {
     {"BracketJustBeforeSpan", "[`a *b* c`", "[[span([)]][[span(`)]]a '''b''' c`"},
     {"LaterBracketOnly", "[a] [x b:~~", "[a] [[span([)]]x b:[[comment()]]!~~"},
     {"BangBeforeOpenBracket", "x ![y b:~~", "x [[span(!)]][[span([)]]y b:[[comment()]]!~~"},
+    {"BracketBeforeBangBeforeOpenBracket", "[![\"a]b\" c d:~~",
+     "[[span([)]][[span(!)]][[span([)]]\"a]b\" c d:[[comment()]]!~~"},
     // A span inside the run of an escaped link's target would lengthen it:
     // the link is taken apart instead.
     {"LinkRunsOverOpenBracket", "t:1,[ c:~~", "[[span(t)]]:1,[[span([)]] c:[[comment()]]!~~"},
