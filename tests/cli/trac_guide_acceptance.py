@@ -22,13 +22,14 @@ import os
 import re
 import shutil
 import signal
-import socket
 import sqlite3
 import subprocess
 import sys
 import time
 import urllib.parse
 import urllib.request
+
+from acceptance_checks import check, free_port, section_commands, summary
 
 PASSWORD = "tide"
 DEVELOPER = "marta"
@@ -42,39 +43,6 @@ EXPECTED_NAMES = {
     5: ("ticket", "4", "retries.csv"),
     6: ("wiki", "MountingTheGauge", "bracket.txt"),
 }
-
-results = []
-
-
-def check(name, passed, detail=""):
-    results.append(passed)
-    line = ("ok   " if passed else "FAIL ") + name
-    if detail and not passed:
-        line += ": " + detail
-    print(line, flush=True)
-    return passed
-
-
-def guide_commands(readme):
-    text = open(readme, encoding="utf-8").read()
-    start = text.index("\n## Taking the result into Trac")
-    end = text.find("\n## ", start + 1)
-    section = text[start:end if end >= 0 else None]
-    commands, inside = [], False
-    for line in section.splitlines():
-        stripped = line.strip()
-        if stripped == ("```" if inside else "```sh"):
-            inside = not inside
-        elif inside and stripped:
-            commands.append(stripped)
-    return commands
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
 
 def tree(path):
     """Every file below `path` with its bytes' digest."""
@@ -120,7 +88,7 @@ def run_guide(args):
                             os.path.dirname(sys.executable), os.environ.get("PATH", "")])
     shell_env = dict(os.environ, PATH=path)
     tracd = None
-    commands = guide_commands(readme)
+    commands = section_commands(readme, "Taking the result into Trac")
     check("the guide has its commands", len(commands) >= 10, str(commands))
     for raw in commands:
         command = adapt(raw, places, as_root)
@@ -346,9 +314,7 @@ def main():
             except subprocess.TimeoutExpired:
                 os.killpg(tracd.pid, signal.SIGKILL)
                 tracd.wait()
-    failed = results.count(False)
-    print("%d passed, %d failed" % (len(results) - failed, failed))
-    return 1 if failed else 0
+    return summary()
 
 
 if __name__ == "__main__":

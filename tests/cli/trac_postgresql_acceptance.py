@@ -26,30 +26,19 @@ import os
 import pwd
 import shutil
 import signal
-import socket
 import sqlite3
 import subprocess
 import sys
 import tempfile
 import time
 
+from acceptance_checks import check, free_port, section_commands, summary
+
 POSTGRES_BIN = "/usr/lib/postgresql/15/bin"
 INITIAL_PASSWORD = "tide"
 ROLE_PASSWORD = "p@ss/word:%"  # every character the address must escape
 SUPERUSER_PASSWORD = "superuser-secret"
 PR_SET_PDEATHSIG = 1
-
-results = []
-
-
-def check(name, passed, detail=""):
-    results.append(passed)
-    line = ("ok   " if passed else "FAIL ") + name
-    if detail and not passed:
-        line += ": " + detail
-    print(line, flush=True)
-    return passed
-
 
 def missing_prerequisite():
     for program in ("initdb", "postgres", "createuser", "createdb"):
@@ -60,26 +49,6 @@ def missing_prerequisite():
     except ImportError:
         return "no psycopg2 for %s (Debian's python3-psycopg2)" % sys.executable
     return ""
-
-
-def section_commands(readme, heading):
-    text = open(readme, encoding="utf-8").read()
-    start = text.index("\n## " + heading + "\n")
-    end = text.find("\n## ", start + 1)
-    commands, inside = [], False
-    for line in text[start:end if end >= 0 else None].splitlines():
-        stripped = line.strip()
-        if stripped == ("```" if inside else "```sh"):
-            inside = not inside
-        elif inside and stripped:
-            commands.append(stripped)
-    return commands
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class Server:
@@ -324,9 +293,7 @@ def main():
                 env.shutdown()
     finally:
         server.stop()
-    failed = results.count(False)
-    print("%d passed, %d failed" % (len(results) - failed, failed))
-    return 1 if failed else 0
+    return summary()
 
 
 if __name__ == "__main__":
