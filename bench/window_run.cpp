@@ -22,11 +22,15 @@ class TScriptedDialogs : public TModalDialogs {
  public:
   explicit TScriptedDialogs(std::string password) : password_(std::move(password)) {}
 
-  void ShowFailure(QWidget*, const QString&, const QString& text) override {
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+  void ShowFailure(QWidget*, const QString&, const QString& text,
+                   const QString& details) override {
+    std::fprintf(stderr, "%s\n%s\n", text.toUtf8().constData(), details.toUtf8().constData());
     failed = true;
   }
   std::optional<std::string> AskInitialPassword(QWidget*) override { return password_; }
+  std::optional<QString> ChooseDatabaseFile(QWidget*, const QString&, const QString&) override {
+    return std::nullopt;
+  }
 
   bool failed = false;
 
