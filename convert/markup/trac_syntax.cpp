@@ -264,9 +264,21 @@ std::size_t TTracLine::PlainEnd(std::size_t pos, char32_t before, std::size_t li
 
 TTracMatch TTracLine::MatchAt(std::size_t pos, char32_t before) const {
   if (pos >= line_.size() || !MayMatchAt(pos, before)) return {};
-  const bool bang = line_[pos] == '!';
-  const std::size_t q = bang ? pos + 1 : pos;
-  const char32_t beforeQ = bang ? U'!' : before;
+  if (line_[pos] == '!') return Match(true, pos + 1, U'!', pos + 1, pos == 0 && lineStart_);
+  return Match(false, pos, before, IsTracWord(before) ? kNone : pos, pos == 0 && lineStart_);
+}
+
+TTracMatch TTracLine::EscapedMatchAt(std::size_t pos) const {
+  if (pos >= line_.size()) return {};
+  return Match(true, pos, U'!', pos, false);
+}
+
+// The rules in Trac's order at `q`, after a "!" when `bang`; `beforeQ` is
+// the character before `q`, `r` where a revision may start ("r" after a "!"
+// or a word boundary) or kNone, and `lineStart` whether the rules of a
+// line's start apply.
+TTracMatch TTracLine::Match(bool bang, std::size_t q, char32_t beforeQ, std::size_t r,
+                            bool lineStart) const {
   const auto escapable = [](std::size_t end) { return TTracMatch{end, true}; };
   std::size_t end = kNone;
   if ((end = FontToken(q)) != kNone) return escapable(end);
@@ -277,21 +289,21 @@ TTracMatch TTracLine::MatchAt(std::size_t pos, char32_t before) const {
   if ((end = TicketLink(q, beforeQ)) != kNone) return escapable(end);
   if ((end = ReportLink(q)) != kNone) return escapable(end);
   if ((end = ChangesetLink(q)) != kNone) return escapable(end);
-  if ((end = RevisionLink(pos, before, false)) != kNone) return escapable(end);
+  if ((end = RevisionLink(r, false)) != kNone) return escapable(end);
   if ((end = LogLink(q)) != kNone) return escapable(end);
-  if ((end = RevisionLink(pos, before, true)) != kNone) return escapable(end);
+  if ((end = RevisionLink(r, true)) != kNone) return escapable(end);
   if (line_.compare(q, 2, "\\\\") == 0) return escapable(q + 2);
   if ((end = Email(q)) != kNone) return escapable(end);
   if ((end = BracketedSchemeLink(q)) != kNone) return escapable(end);
-  if (line_[pos] == '&' || line_[pos] == '<' || line_[pos] == '>') return {pos + 1, false};
+  if (!bang && (line_[q] == '&' || line_[q] == '<' || line_[q] == '>')) return {q + 1, false};
   std::size_t runEnd = 0;
   if ((end = SchemeLink(q, runEnd)) != kNone) return {end, true, runEnd};
   if ((end = BracketLink(q)) != kNone) return escapable(end);
   if ((end = Anchor(q)) != kNone) return escapable(end);
   if ((end = Macro(q)) != kNone) return escapable(end);
-  if (pos == 0 && lineStart_ && (end = LineStartRule(0)) != kNone) return {end, false};
+  if (lineStart && (end = LineStartRule(0)) != kNone) return {end, false};
   if ((end = TableRowSeparator(q)) != kNone) return escapable(end);
-  if (pos == 0 && lineStart_ && IsTracSpace(At(0))) return {SpacesEnd(0), false};
+  if (lineStart && IsTracSpace(At(0))) return {SpacesEnd(0), false};
   if ((end = TableCell(q)) != kNone) return escapable(end);
   return {};
 }
@@ -503,15 +515,10 @@ std::size_t TTracLine::LogLink(std::size_t q) const {
   }
 }
 
-// rN (or rN:M and lists of ranges when `ranges`), after a word boundary or
-// a "!", with an optional /path.
-std::size_t TTracLine::RevisionLink(std::size_t pos, char32_t before, bool ranges) const {
-  std::size_t r = kNone;
-  if (line_.compare(pos, 2, "!r") == 0) {
-    r = pos + 1;
-  } else if (pos < line_.size() && line_[pos] == 'r' && !IsTracWord(before)) {
-    r = pos;
-  }
+// rN (or rN:M and lists of ranges when `ranges`) at `r` (after a word
+// boundary or a "!"; kNone when there is neither), with an optional /path.
+std::size_t TTracLine::RevisionLink(std::size_t r, bool ranges) const {
+  if (r >= line_.size() || line_[r] != 'r') return kNone;
   if (r == kNone || !IsAsciiDigit(At(r + 1))) return kNone;
   const auto boundary = [&](std::size_t e) { return e >= line_.size() || !IsTracWord(At(e)); };
   const auto path = [&](std::size_t e) {

@@ -43,6 +43,11 @@ class TTracLine {
   // as escaping puts characters before positions).
   TTracMatch MatchAt(std::size_t pos, char32_t before) const;
 
+  // The match at `pos` as Trac reads it once a "!" is put just before it.
+  // It may differ from MatchAt's: the rules that look at the character
+  // before a match (page names, revisions, tickets) then see the "!".
+  TTracMatch EscapedMatchAt(std::size_t pos) const;
+
   // The first position from `pos` (before `limit`) at which a match may
   // start, when the character before `pos` is `before`: the characters up
   // to it are plain whatever comes after them. A cheap scan that lets a
@@ -53,6 +58,7 @@ class TTracLine {
 
  private:
   bool MayMatchAt(std::size_t pos, char32_t before) const;
+  TTracMatch Match(bool bang, std::size_t q, char32_t beforeQ, std::size_t r, bool lineStart) const;
   bool WordRunMayMatch(std::size_t pos) const;
   std::size_t FontToken(std::size_t q) const;
   std::size_t InlineCode(std::size_t q) const;
@@ -66,7 +72,7 @@ class TTracLine {
   std::size_t ReportLink(std::size_t q) const;
   std::size_t ChangesetLink(std::size_t q) const;
   std::size_t LogLink(std::size_t q) const;
-  std::size_t RevisionLink(std::size_t pos, char32_t before, bool ranges) const;
+  std::size_t RevisionLink(std::size_t r, bool ranges) const;
   std::size_t Email(std::size_t q) const;
   std::size_t BracketedSchemeLink(std::size_t q) const;
   std::size_t SchemeLink(std::size_t q, std::size_t& runEnd) const;

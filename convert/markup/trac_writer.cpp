@@ -255,6 +255,16 @@ class TRunCheck {
   bool meets_ = false;
 };
 
+// Whether "!" put before the match at `pos` escapes that very match. Trac's
+// rules for page names, revisions and tickets look at the character before
+// a match, which the "!" replaces: "2r3:x" is a link from "r3:" on, but
+// "2!r3:x" a revision "!r3" and then other text.
+bool BangKeepsMatch(const TTracLine& line, std::size_t pos, char32_t before,
+                    const TTracMatch& match) {
+  if (!IsTracWord(before) && before != '/' && before != '&') return true;
+  return line.EscapedMatchAt(pos).End == match.End;
+}
+
 }  // namespace
 
 std::string SpanCharacter(std::string_view text) {
@@ -665,7 +675,8 @@ std::string TTracWriter::EscapeLine(std::vector<TSegment> input) {
     if (!match.Escapable) {
       out.append(raw, pos, match.End - pos);
       pos = match.End;
-    } else if (match.End <= ends[segment] && !runs.MeetsMacro(match)) {
+    } else if (match.End <= ends[segment] && !runs.MeetsMacro(match) &&
+               BangKeepsMatch(line, pos, before, match)) {
       if (SchemeEndsAt(out, plainFrom)) {
         guard.BeforeMacro(pos);
         out += kNothing;

@@ -186,6 +186,10 @@ const TMarkupCase kEscapes[] = {
      "b",
      "a b"},
     {"PlainText", "Nothing special here.", "Nothing special here."},
+    // A "!" would change the character before the match that Trac's rules
+    // look at: "!r3" is a revision, "!FooBar" a page name.
+    {"BangWouldMakeRevision", "2r3:i\\\\x", "2[[span(r)]]3:i!\\\\x"},
+    {"BangWouldMakePageName", "2FooBar.ticket:1", "2[[span(F)]]!ooBar.ticket:1"},
 };
 INSTANTIATE_TEST_SUITE_P(Escapes, Translation, testing::ValuesIn(kEscapes));
 
