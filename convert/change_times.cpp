@@ -1,16 +1,48 @@
 #include "convert/change_times.h"
 
+#include <algorithm>
+#include <bit>
 #include <limits>
+#include <utility>
 
 #include "convert/conversion_error.h"
 
 namespace {
 
-int Id(std::unordered_map<std::string, int>& ids, const std::string& text) {
-  return ids.try_emplace(text, static_cast<int>(ids.size())).first->second;
+// Held slots per slot of the table at most: beyond that a probe for a free
+// time runs through long stretches of held ones.
+constexpr std::size_t kMaxLoadNumerator = 7;
+constexpr std::size_t kMaxLoadDenominator = 10;
+constexpr std::size_t kSmallestTable = 16;
+
+// The table's size for `held` slots: a power of two that holds them within the load.
+std::size_t TableSize(std::size_t held) {
+  return std::bit_ceil(
+      std::max(kSmallestTable, held * kMaxLoadDenominator / kMaxLoadNumerator + 1));
+}
+
+// Spreads the bits of a ticket and a time over the whole word (the
+// finalizer of MurmurHash3), so that the low bits that pick a slot differ
+// for neighbouring tickets and seconds alike.
+std::uint64_t MixSlot(std::int64_t ticket, std::int64_t time) {
+  std::uint64_t hash =
+      static_cast<std::uint64_t>(ticket) * 0x9e3779b97f4a7c15ULL ^ static_cast<std::uint64_t>(time);
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccdULL;
+  hash ^= hash >> 33;
+  hash *= 0xc4ceb9fe1a85ec53ULL;
+  hash ^= hash >> 33;
+  return hash;
 }
 
 }  // namespace
+
+TChangeTimes::TChangeTimes(std::string statement)
+    : statement_(std::move(statement)), slots_(kSmallestTable, TSlot{0, 0, kFree, kNoField}) {}
+
+void TChangeTimes::Reserve(std::size_t changes) {
+  if (TableSize(changes) > slots_.size()) Grow(TableSize(changes));
+}
 
 std::size_t TChangeTimes::THash::Mix(std::int64_t ticket, std::int64_t time, int id) {
   std::size_t hash = std::hash<std::int64_t>()(ticket);
@@ -20,25 +52,64 @@ std::size_t TChangeTimes::THash::Mix(std::int64_t ticket, std::int64_t time, int
   return hash;
 }
 
-std::int64_t TChangeTimes::Place(std::int64_t ticket, std::int64_t time, const std::string& author,
-                                 const std::string& field) {
-  const int authorId = Id(authors_, author);
-  const int fieldId = Id(fields_, field);
+std::int32_t TChangeTimes::Id(TNames& names, std::string_view name) {
+  const auto known = names.find(name);
+  if (known != names.end()) return known->second;
+  const auto id = static_cast<std::int32_t>(names.size());
+  names.emplace(std::string(name), id);
+  return id;
+}
+
+TChangeTimes::TSlot* TChangeTimes::Find(std::int64_t ticket, std::int64_t time) {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = MixSlot(ticket, time) & mask;; at = (at + 1) & mask) {
+    TSlot& slot = slots_[at];
+    if (slot.author == kFree || (slot.ticket == ticket && slot.time == time)) return &slot;
+  }
+}
+
+TChangeTimes::TSlot& TChangeTimes::Hold(std::int64_t ticket, std::int64_t time,
+                                        std::int32_t author) {
+  if ((held_ + 1) * kMaxLoadDenominator > slots_.size() * kMaxLoadNumerator) {
+    Grow(slots_.size() * 2);
+  }
+  TSlot& slot = *Find(ticket, time);
+  if (slot.author == kFree) {
+    slot = {ticket, time, author, kNoField};
+    ++held_;
+  }
+  return slot;
+}
+
+void TChangeTimes::Grow(std::size_t capacity) {
+  std::vector<TSlot> old(capacity, TSlot{0, 0, kFree, kNoField});
+  old.swap(slots_);
+  for (const TSlot& slot : old) {
+    if (slot.author != kFree) *Find(slot.ticket, slot.time) = slot;
+  }
+}
+
+std::int64_t TChangeTimes::Place(std::int64_t ticket, std::int64_t time, std::string_view author,
+                                 std::string_view field) {
+  const std::int32_t authorId = Id(authors_, author);
+  const std::int32_t fieldId = Id(fields_, field);
   if (!edits_.empty()) {
     const auto edit = edits_.find({ticket, time, authorId});
     if (edit != edits_.end()) return PlaceInEdit(ticket, authorId, edit->second, fieldId);
   }
-  const auto [slot, isNew] = slots_.try_emplace({ticket, time}, TSlot{authorId});
-  if (isNew) {
-    slot->second.field = fieldId;
+  const std::size_t heldBefore = held_;
+  TSlot& slot = Hold(ticket, time, authorId);
+  if (held_ != heldBefore) {
+    slot.field = fieldId;
     return time;
   }
-  if (slot->second.author == authorId && Take(ticket, time, slot->second, fieldId)) return time;
+  const bool ownTime = slot.author == authorId;
+  if (ownTime && Take(ticket, time, fieldId)) return time;
 
   // Another author holds the time, or the edit changes a field again: from
   // here on the edit keeps its times.
   TEdit& edit = edits_[{ticket, time, authorId}];
-  if (slot->second.author == authorId) {
+  if (ownTime) {
     edit.times.push_back(time);
   } else {
     edit.times.push_back(NextUnheld(ticket, time));
@@ -56,30 +127,22 @@ std::int64_t TChangeTimes::PlaceInEdit(std::int64_t ticket, int author, TEdit& e
       Hold(ticket, edit.times.back(), author);
     }
     const std::int64_t time = edit.times[next];
-    if (Take(ticket, time, slots_.at({ticket, time}), field)) {
+    if (Take(ticket, time, field)) {
       ++next;
       return time;
     }
   }
 }
 
-// Stores `field` at the slot's time; false when it is stored there already.
-bool TChangeTimes::Take(std::int64_t ticket, std::int64_t time, TSlot& slot, int field) {
-  if (slot.field == -1) {
+// Stores `field` at the held time; false when it is stored there already.
+bool TChangeTimes::Take(std::int64_t ticket, std::int64_t time, int field) {
+  TSlot& slot = *Find(ticket, time);
+  if (slot.field == kNoField) {
     slot.field = field;
     return true;
   }
   if (slot.field == field) return false;
-  if (!slot.moreFields) {
-    slot.moreFields = true;
-    moreFields_.insert({ticket, time, field});
-    return true;
-  }
   return moreFields_.insert({ticket, time, field}).second;
-}
-
-void TChangeTimes::Hold(std::int64_t ticket, std::int64_t time, int author) {
-  slots_.try_emplace({ticket, time}, TSlot{author});
 }
 
 std::int64_t TChangeTimes::After(std::int64_t time) const {
@@ -92,7 +155,7 @@ std::int64_t TChangeTimes::After(std::int64_t time) const {
 // The first time at or after `time` that no edit of the ticket holds.
 std::int64_t TChangeTimes::NextUnheld(std::int64_t ticket, std::int64_t time) {
   std::int64_t found = time;
-  while (slots_.count({ticket, found}) != 0) {
+  while (Held(ticket, found)) {
     const auto link = skip_.find({ticket, found});
     found = link != skip_.end() ? link->second : After(found);
   }

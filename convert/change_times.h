@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -22,35 +22,40 @@
 // there is to avoid.
 //
 // Almost every edit stays at its own time with each field once; such an
-// edit costs one slot (ticket, time) and nothing more. Only an edit that
-// moves or needs a second time keeps a record of its times. Each look-up is
-// a hash probe, and the search for a time nobody holds skips the held ones
-// through path-compressed links, so a change costs constant time however
-// many share a second.
+// edit costs one slot (ticket, time) in one flat table and nothing more.
+// Authors and fields are numbered once per distinct name, so a slot holds
+// two numbers. Only an edit that moves or needs a second time keeps a record
+// of its times. Each look-up is a hash probe, and the search for a time
+// nobody holds skips the held ones through path-compressed links, so a
+// change costs constant time however many share a second.
 class TChangeTimes {
  public:
   // `statement` names the insert in the failure when no time is left.
-  explicit TChangeTimes(std::string statement) : statement_(std::move(statement)) {}
+  explicit TChangeTimes(std::string statement);
 
   // Makes room for the slots of `changes` changes at once, which spares
   // growing the table step by step.
-  void Reserve(std::size_t changes) { slots_.reserve(changes); }
+  void Reserve(std::size_t changes);
 
   // The time to store the change of `field` at, by `author`, to `ticket` at
   // the source's `time`; the time is held from then on.
-  std::int64_t Place(std::int64_t ticket, std::int64_t time, const std::string& author,
-                     const std::string& field);
+  std::int64_t Place(std::int64_t ticket, std::int64_t time, std::string_view author,
+                     std::string_view field);
 
  private:
+  // A time of a ticket held by one author's edits, with the first field
+  // stored there (further ones are in moreFields_).
+  struct TSlot {
+    std::int64_t ticket, time;
+    std::int32_t author;  // kFree for a slot of the table nobody holds
+    std::int32_t field;   // kNoField until a field is stored at this time
+  };
+  static constexpr std::int32_t kFree = -1;
+  static constexpr std::int32_t kNoField = -1;
+
   struct TSlotKey {
     std::int64_t ticket, time;
     bool operator==(const TSlotKey&) const = default;
-  };
-  // A time of a ticket held by one author's edits, with the fields stored there.
-  struct TSlot {
-    int author;
-    int field = -1;           // the first field stored at this time, -1 for none yet
-    bool moreFields = false;  // further fields are in moreFields_
   };
   struct TKey {  // ticket, time, and an author or a field
     std::int64_t ticket, time;
@@ -62,26 +67,42 @@ class TChangeTimes {
     std::size_t operator()(const TKey& key) const { return Mix(key.ticket, key.time, key.id); }
     static std::size_t Mix(std::int64_t ticket, std::int64_t time, int id);
   };
+  // Names looked up as they are given, without making a string of them.
+  struct TNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>()(name);
+    }
+  };
+  using TNames = std::unordered_map<std::string, std::int32_t, TNameHash, std::equal_to<>>;
   // An edit away from its own time, or with more than one time.
   struct TEdit {
     std::vector<std::int64_t> times;                // in order
     std::unordered_map<int, std::size_t> nextTime;  // per field: where to look first
   };
 
+  static std::int32_t Id(TNames& names, std::string_view name);
+  // The slot of the time, held or free; never null. Valid until the next Hold.
+  TSlot* Find(std::int64_t ticket, std::int64_t time);
+  bool Held(std::int64_t ticket, std::int64_t time) { return Find(ticket, time)->author != kFree; }
+  // Holds the time for `author` unless somebody holds it already.
+  TSlot& Hold(std::int64_t ticket, std::int64_t time, std::int32_t author);
+  void Grow(std::size_t capacity);
+
   std::int64_t PlaceInEdit(std::int64_t ticket, int author, TEdit& edit, int field);
-  bool Take(std::int64_t ticket, std::int64_t time, TSlot& slot, int field);
-  void Hold(std::int64_t ticket, std::int64_t time, int author);
+  bool Take(std::int64_t ticket, std::int64_t time, int field);
   std::int64_t NextUnheld(std::int64_t ticket, std::int64_t time);
   std::int64_t After(std::int64_t time) const;
 
   std::string statement_;
-  std::unordered_map<std::string, int> authors_;
-  std::unordered_map<std::string, int> fields_;
-  // Slots are never given back: they are taken one after the other from
-  // large blocks, which also keeps the slots of neighbouring changes close.
-  std::pmr::monotonic_buffer_resource slotMemory_;
-  std::pmr::unordered_map<TSlotKey, TSlot, THash> slots_{&slotMemory_};  // every time held
-  std::unordered_set<TKey, THash> moreFields_;                           // by ticket, time, field
+  TNames authors_;
+  TNames fields_;
+  // Every time held, in one open-addressing table (linear probing, a power
+  // of two in size, never more than kMaxLoad full): the slots of a probe lie
+  // side by side, and a slot costs no allocation of its own.
+  std::vector<TSlot> slots_;
+  std::size_t held_ = 0;
+  std::unordered_set<TKey, THash> moreFields_;    // by ticket, time, field
   std::unordered_map<TKey, TEdit, THash> edits_;  // by ticket, source time, author
   std::unordered_map<TSlotKey, std::int64_t, THash> skip_;
 };
