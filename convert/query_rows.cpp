@@ -1,7 +1,14 @@
 #include "convert/query_rows.h"
 
+#include <cstddef>
 #include <stdexcept>
 #include <utility>
+
+namespace {
+
+constexpr std::size_t kKeptRoom = 64 * 1024;
+
+}  // namespace
 
 TQueryRows::TQueryRows(std::unique_ptr<TRowReader> rows, const TTextDecoder* decoder,
                        int* legacyTexts)
@@ -9,14 +16,17 @@ TQueryRows::TQueryRows(std::unique_ptr<TRowReader> rows, const TTextDecoder* dec
 
 bool TQueryRows::NextRow() {
   for (TColumnState& column : columns_) {
-    column.text.reset();
+    column.read = false;
     column.taken = false;
+    // The room of an ordinary value is kept for the next row; that of a
+    // large text is not held for the rest of the query.
+    if (column.text.capacity() > kKeptRoom) std::string().swap(column.text);
   }
   return rows_->NextRow();
 }
 
 TColumn TQueryRows::Column(const std::string& name) {
-  columns_.push_back({name, std::nullopt, std::nullopt});
+  columns_.push_back({name, std::nullopt, {}, false, false});
   return TColumn(columns_.size() - 1);
 }
 
@@ -33,20 +43,21 @@ int TQueryRows::Position(TColumnState& column) const {
 const std::string& TQueryRows::Text(TColumn handle) {
   TColumnState& column = columns_.at(handle.index_);
   if (column.taken) throw std::logic_error("column " + column.name + " read after it was taken");
-  if (!column.text) {
+  if (!column.read) {
     // Each value is decoded, and counted, once per row however often it is read.
-    std::string text = rows_->ColumnText(Position(column));
-    if (decoder_ != nullptr && decoder_->MakeUtf8(text)) ++*legacyTexts_;
-    column.text = std::move(text);
+    rows_->ReadText(Position(column), column.text);
+    if (decoder_ != nullptr && decoder_->MakeUtf8(column.text)) ++*legacyTexts_;
+    column.read = true;
   }
-  return *column.text;
+  return column.text;
 }
 
 std::string TQueryRows::TakeText(TColumn handle) {
   Text(handle);  // read and decoded as any other value
   TColumnState& column = columns_.at(handle.index_);
-  std::string text = std::move(*column.text);
-  column.text.reset();
+  std::string text = std::move(column.text);
+  column.text.clear();
+  column.read = false;
   column.taken = true;
   return text;
 }

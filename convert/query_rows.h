@@ -58,9 +58,12 @@ class TQueryRows {
  private:
   struct TColumnState {
     std::string name;
-    std::optional<int> position;      // set once looked up
-    std::optional<std::string> text;  // the current row's value, once read
-    bool taken = false;               // handed over by TakeText
+    std::optional<int> position;  // set once looked up
+    // The current row's value once `read`; the string and its room stay
+    // from row to row, so reading a value allocates nothing in the end.
+    std::string text;
+    bool read = false;
+    bool taken = false;  // handed over by TakeText
   };
 
   int Position(TColumnState& column) const;

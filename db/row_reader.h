@@ -17,4 +17,7 @@ class TRowReader {
   virtual int ColumnIndex(const std::string& name) const = 0;
   // The current row's value as text; throws when AtEnd().
   virtual std::string ColumnText(int column) const = 0;
+  // The same, into `text`: a reader that goes through many rows keeps one
+  // string per column and reuses its room, instead of a new one per value.
+  virtual void ReadText(int column, std::string& text) const { text = ColumnText(column); }
 };

@@ -1,5 +1,7 @@
 #include "db/sqlite_cursor.h"
 
+#include <cstring>
+
 #include "db/failure_cause.h"
 #include "db/sqlite_exception.h"
 #include "db/sqlite_statement.h"
@@ -74,12 +76,31 @@ int TSQLiteCursor::ColumnIndex(const std::string& name) const {
   return ColumnPosition(columnNames_, name);
 }
 
-TSQLiteTable::TValue TSQLiteCursor::Value(int column) const {
+void TSQLiteCursor::RequireColumn(int column) const {
   if (atEnd_) throw ESQLiteException("Table is at End of File");
   if (column < 0 || static_cast<std::size_t>(column) >= columnKinds_.size()) {
     throw ESQLiteException("Column index " + std::to_string(column) + " out of range");
   }
+}
+
+TSQLiteTable::TValue TSQLiteCursor::Value(int column) const {
+  RequireColumn(column);
   return ReadValue(statement_.get(), column, columnKinds_[static_cast<std::size_t>(column)]);
 }
 
 std::string TSQLiteCursor::ColumnText(int column) const { return ValueText(Value(column)); }
+
+void TSQLiteCursor::ReadText(int column, std::string& text) const {
+  RequireColumn(column);
+  if (columnKinds_[static_cast<std::size_t>(column)] != ckText) {
+    text = ValueText(Value(column));
+    return;
+  }
+  // A text column reads up to its first zero byte, as Value() reads it.
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), column));
+  if (bytes == nullptr) {
+    text.clear();
+  } else {
+    text.assign(bytes, std::strlen(bytes));
+  }
+}

@@ -37,6 +37,7 @@ class TSQLiteCursor : public TRowReader {
   bool NextRow() override;
   int ColumnIndex(const std::string& name) const override;
   std::string ColumnText(int column) const override;
+  void ReadText(int column, std::string& text) const override;
 
   const std::vector<std::string>& ColumnNames() const { return columnNames_; }
   const std::vector<TColumnKind>& ColumnKinds() const { return columnKinds_; }
@@ -45,6 +46,7 @@ class TSQLiteCursor : public TRowReader {
 
  private:
   void Step();
+  void RequireColumn(int column) const;
 
   sqlite3* db_;
   std::string sql_;

@@ -98,10 +98,10 @@ void SpellValuesAsTicketsDo(const TCustomFields& fields, const TEnumNames& enums
   }
 }
 
-// The change of the current row; its field is empty when it is dropped.
-TChange ReadChange(TSourceRows& changes, const TChangeColumns& columns, const TCustomFields& fields,
-                   const TEnumNames& enums, const TVersionRows& versionRows) {
-  TChange change;
+// The change of the current row, into the strings of the row before, whose
+// room it reuses; its field is empty when it is dropped.
+void ReadChange(TSourceRows& changes, const TChangeColumns& columns, const TCustomFields& fields,
+                const TEnumNames& enums, const TVersionRows& versionRows, TChange& change) {
   change.tn = changes.Text(columns.tn);
   change.user = changes.Text(columns.user);
   change.time = changes.Text(columns.chngtime);
@@ -110,7 +110,6 @@ TChange ReadChange(TSourceRows& changes, const TChangeColumns& columns, const TC
   change.newval = changes.Text(columns.newval);
   change.field = TargetFieldName(fieldid, fields);
   SpellValuesAsTicketsDo(fields, enums, versionRows, fieldid, change);
-  return change;
 }
 
 // Descriptions and remarks are wiki text: their old and new values are
@@ -124,6 +123,15 @@ void WikiValuesAsTicketsHold(TMarkupTexts& markup, const std::string& fieldid, T
       TicketWikiText(markup, change.newval, change.tn, "change of " + fieldid + ", new value");
 }
 
+// "12 7 alice status": the row, the ticket, the author and the field.
+void RowLine(std::string& line, long long row, const TChange& change) {
+  line = std::to_string(row);
+  for (const std::string* part : {&change.tn, &change.user, &change.field}) {
+    line += ' ';
+    line += *part;
+  }
+}
+
 void WriteChange(TConversionContext& context, const TChange& change, std::int64_t timeScale,
                  TChangeTimes& times, TRunSummary& notes) {
   const std::int64_t ticket = NumericPosition(change.tn, kInsertChange);
@@ -132,8 +140,8 @@ void WriteChange(TConversionContext& context, const TChange& change, std::int64_
   if (time != sourceTime) ++notes.movedChangeTimes;
   context.RunUnit(kInsertChange,
                   {TBoundValue::Integer(ticket), TBoundValue::Integer(time),
-                   TBoundValue::Text(change.user), TBoundValue::Text(change.field),
-                   TBoundValue::Text(change.oldval), TBoundValue::Text(change.newval)});
+                   TBoundValue::Borrowed(change.user), TBoundValue::Borrowed(change.field),
+                   TBoundValue::Borrowed(change.oldval), TBoundValue::Borrowed(change.newval)});
 }
 
 }  // namespace
@@ -157,16 +165,18 @@ void ConvertTicketChanges(TConversionContext& context, const TCustomFields& fiel
   long long written = 0;
   const long long total = changes.RowCount();
   // Row numbers count every source row, the dropped ones too.
+  TChange change;
+  std::string line;
   for (long long row = 1; !changes.AtEnd(); ++row, changes.NextRow()) {
     context.Log().Progress("Ticket changes", row, total);
-    TChange change = ReadChange(changes, columns, fields, enums, versionRows);
+    ReadChange(changes, columns, fields, enums, versionRows, change);
     if (change.field.empty()) {
       ++leftOut[changes.Text(columns.fieldid)];
       continue;
     }
     WikiValuesAsTicketsHold(context.Markup(), changes.Text(columns.fieldid), change);
-    context.Log().AppendRow(std::to_string(row) + " " + change.tn + " " + change.user + " " +
-                            change.field);
+    RowLine(line, row, change);
+    context.Log().AppendRow(line);
     WriteChange(context, change, timeScale, times, notes);
     ++written;
   }

@@ -1,3 +1,4 @@
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -84,6 +85,7 @@ struct TTicketStage {
   TConvertedTickets converted;
   // Spellings already noted as merged into another version row.
   std::unordered_set<std::string> mergedSpellings;
+  std::string line;  // the row's line of the log
 
   const std::string& Read(TColumn column) { return tickets.Text(column); }
 
@@ -102,9 +104,9 @@ struct TTicketStage {
   }
 
   // Texts read from the row are borrowed: they stay until the next row.
-  std::vector<TBoundValue> TicketValues(std::int64_t id, const std::string& status,
-                                        const std::string& version,
-                                        const std::string& description) {
+  std::array<TBoundValue, 17> TicketValues(std::int64_t id, const std::string& status,
+                                           const std::string& version,
+                                           const std::string& description) {
     return {
         TBoundValue::Integer(id), TBoundValue::Borrowed(enums.types.NameOf(Read(columns.type))),
         TBoundValue::Integer(NumericPosition(Read(columns.origtime), kInsertTicket, timeScale)),
@@ -145,14 +147,20 @@ struct TTicketStage {
   }
 
   void ConvertRow() {
-    const std::string tn = Read(columns.tn);
-    const std::string status = Read(columns.status);
+    // Texts of the row stay in place until the next row.
+    const std::string& tn = Read(columns.tn);
+    const std::string& status = Read(columns.status);
     LowerEarliestTime(converted.EarliestTicketTime, Read(columns.origtime));
     const std::string version = VersionRow(Read(columns.version));
     WriteTicket(tn, status, version);
     converted.statuses.Add(status, "");
-    context.Log().AppendRow(tn + " " + Read(columns.type) + " " + status + " " +
-                            Read(columns.assignedto) + " " + Read(columns.title));
+    // "7 bug new alice Title": the line's room is kept from row to row.
+    line = tn;
+    for (TColumn column : {columns.type, columns.status, columns.assignedto, columns.title}) {
+      line += ' ';
+      line += Read(column);
+    }
+    context.Log().AppendRow(line);
   }
 };
 
@@ -165,7 +173,8 @@ TConvertedTickets ConvertTickets(TConversionContext& context, const TCustomField
   const TTicketColumns columns = TicketColumns(tickets, fields);
   tickets.LookUpColumns();
   TTicketStage stage{
-      context, tickets, columns, fields, enums, notes, context.TargetSchema().TimeScale(), {}, {}};
+      context, tickets, columns, fields, enums, notes, context.TargetSchema().TimeScale(),
+      {},      {},      {}};
   const long long total = tickets.RowCount();
   for (long long row = 1; !tickets.AtEnd(); ++row, tickets.NextRow()) {
     stage.ConvertRow();

@@ -58,6 +58,27 @@ TEST_F(SQLiteCursor, ReadsAsTheWholeResultDoes) {
   EXPECT_EQ(cursor.ColumnIndex("name"), 1);  // column information stays
 }
 
+// Read into one string per column, kept from row to row, a value leaves
+// nothing of the longer one before it, and a zero byte ends a text as above.
+TEST_F(SQLiteCursor, ReadTextIntoKeptStringsReadsAsColumnText) {
+  TSQLiteDatabase db(path_);
+  TSQLiteCursor cursor = db.OpenCursor("SELECT * FROM item ORDER BY rowid;");
+  std::vector<std::string> kept(5, std::string(40, '#'));
+  std::vector<std::string> seen;
+  for (; !cursor.AtEnd(); cursor.NextRow()) {
+    std::string line;
+    for (int column = 0; column < 5; ++column) {
+      cursor.ReadText(column, kept[static_cast<std::size_t>(column)]);
+      line += (column > 0 ? "|" : "") + kept[static_cast<std::size_t>(column)];
+    }
+    seen.push_back(line);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"1|a|7|2.5|A", "2|b|0||", "0||1|0|"}));
+  std::string text;
+  EXPECT_EQ(FailureOf<ESQLiteException>([&] { cursor.ReadText(0, text); }),
+            "Table is at End of File");
+}
+
 TEST_F(SQLiteCursor, EmptyResultIsAtEndWithoutColumns) {
   TSQLiteDatabase db(path_);
   TSQLiteCursor cursor = db.OpenCursor("SELECT * FROM item WHERE id = 99;");
