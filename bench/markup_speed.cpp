@@ -4,7 +4,10 @@
 // ticket and check-in numbers among them), or the files named on the
 // command line, and prints MB/s of source text.
 //
-//   tracport_markup_speed [--megabytes N] [FILE...]
+//   tracport_markup_speed [--megabytes N] [--texts FILE] [FILE...]
+//
+// --texts FILE reads many texts from one file, separated by NUL bytes (the
+// texts of a whole project, as a run translates them one by one).
 
 #include <cstdint>
 #include <cstdio>
@@ -105,6 +108,14 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--megabytes" && i + 1 < argc) {
       megabytes = std::atof(argv[++i]);
+    } else if (arg == "--texts" && i + 1 < argc) {
+      const std::string all = ReadFile(argv[++i]);
+      for (std::size_t start = 0; start < all.size();) {
+        std::size_t end = all.find('\0', start);
+        if (end == std::string::npos) end = all.size();
+        if (end > start) texts.push_back(all.substr(start, end - start));
+        start = end + 1;
+      }
     } else {
       texts.push_back(ReadFile(argv[i]));
     }
