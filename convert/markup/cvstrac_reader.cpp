@@ -65,6 +65,21 @@ constexpr std::string_view kBuiltinMarkups[] = {
 
 }  // namespace
 
+bool IsNormalized(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if (b < 0x20 && (b == '\r' || b == '\0' || (b >= 0x1C && b <= 0x1E))) return false;
+      ++i;
+      continue;
+    }
+    const TCodePoint cp = DecodeAt(text, i);
+    if ((cp.Value == 0xFFFD && cp.Length == 1) || IsTracLineBreak(cp.Value)) return false;
+    i += cp.Length;
+  }
+  return true;
+}
+
 std::string NormalizeText(std::string_view text, std::vector<TMarkupLoss>& losses) {
   std::string out;
   out.reserve(text.size());
@@ -111,32 +126,7 @@ std::string NormalizeText(std::string_view text, std::vector<TMarkupLoss>& losse
 
 TCvsTracReader::TCvsTracReader(std::string_view text, const TMarkupContext& context,
                                TTracWriter& writer, bool inCell, std::size_t firstLine)
-    : text_(text), context_(context), writer_(writer), inCell_(inCell), firstLine_(firstLine) {
-  const std::size_t n = text.size();
-  lineStarts_.push_back(0);
-  endsWord_.assign(n + 1, true);
-  std::vector<std::size_t> open;  // indexes into braces_
-  for (std::size_t i = 0; i < n; ++i) {
-    if (text[i] == '\n') {
-      lineStarts_.push_back(i + 1);
-      open.clear();
-    } else if (text[i] == '{') {
-      open.push_back(braces_.size());
-      braces_.push_back({i, kNone});
-    } else if (text[i] == '}' && !open.empty()) {
-      braces_[open.back()].Close = i;
-      open.pop_back();
-    }
-  }
-  for (std::size_t i = n; i-- > 0;) {
-    const char c = text[i];
-    endsWord_[i] = c == ' ' || (c <= '\r' && IsSpace(c)) ||
-                   (c < 'A' && IsWordEndPunctuation(c) && endsWord_[i + 1]);
-  }
-  for (std::size_t i = 0; i + 7 <= n; ++i) {
-    if (text[i] == '<' && EqualsIgnoringCase(text, i, "</html>")) htmlCloses_.push_back(i);
-  }
-}
+    : text_(text), context_(context), writer_(writer), inCell_(inCell), firstLine_(firstLine) {}
 
 void TCvsTracReader::Read() {
   const std::size_t n = text_.size();
@@ -317,7 +307,7 @@ bool TCvsTracReader::WordStartConstruct() {
     return true;
   }
   if (c == '#' && (length = NumberLength(pos_ + 1, context_.LargestTicket)) > 0 &&
-      endsWord_[pos_ + 1 + length]) {
+      EndsWord(pos_ + 1 + length)) {
     FlushLiteral();
     const std::string number(text_.substr(pos_ + 1, length));
     writer_.Link("#" + number, "[ticket:" + number + " #" + number + "]");
@@ -327,7 +317,7 @@ bool TCvsTracReader::WordStartConstruct() {
   }
   if (c == '[' && (length = NumberLength(pos_ + 1, context_.LargestCheckin)) > 0 &&
       pos_ + 1 + length < text_.size() && text_[pos_ + 1 + length] == ']' &&
-      endsWord_[pos_ + 2 + length]) {
+      EndsWord(pos_ + 2 + length)) {
     FlushLiteral();
     writer_.Markup(text_.substr(pos_, length + 2));
     pos_ += length + 2;
@@ -544,9 +534,34 @@ void TCvsTracReader::Loss(EMarkupLoss kind, std::size_t pos) {
   writer_.Loss(kind);
 }
 
+// Lines are counted from the last position asked for: the reader asks in
+// the order of the text, so the text is counted once.
 std::size_t TCvsTracReader::LineOf(std::size_t pos) const {
-  const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), pos);
-  return firstLine_ + static_cast<std::size_t>(it - lineStarts_.begin()) - 1;
+  pos = std::min(pos, text_.size());
+  if (pos < countedTo_) {
+    countedTo_ = 0;
+    linesBefore_ = 0;
+  }
+  linesBefore_ +=
+      static_cast<std::size_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(countedTo_),
+                                          text_.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
+  countedTo_ = pos;
+  return firstLine_ + linesBefore_;
+}
+
+// Whether a word ends at `pos`: at the text's end, a blank, or punctuation
+// that only more punctuation separates from one of those. Every position of
+// a run of punctuation has the same answer, kept for the last run.
+bool TCvsTracReader::EndsWord(std::size_t pos) const {
+  if (pos >= punctuationRun_.From && pos < punctuationRun_.End) return punctuationEndsWord_;
+  std::size_t end = pos;
+  while (end < text_.size() && IsWordEndPunctuation(text_[end])) ++end;
+  const bool ends = end >= text_.size() || IsSpace(text_[end]);
+  if (end > pos) {
+    punctuationRun_ = {pos, end};
+    punctuationEndsWord_ = ends;
+  }
+  return ends;
 }
 
 bool TCvsTracReader::IsSpaceAt(std::size_t pos) const {
@@ -635,10 +650,8 @@ bool TCvsTracReader::TableRowAt(std::size_t pos, std::vector<std::string_view>& 
 
 // {type}, {type: key} or {type: key args}, closed on the same line.
 bool TCvsTracReader::MarkupAt(std::size_t pos, TMarkup& markup) const {
-  const auto brace = std::lower_bound(braces_.begin(), braces_.end(), pos,
-                                      [](const TBrace& b, std::size_t at) { return b.Open < at; });
-  if (brace == braces_.end() || brace->Open != pos || brace->Close == kNone) return false;
-  const std::size_t close = brace->Close;
+  const std::size_t close = BraceClose(pos);
+  if (close == kNone) return false;
   std::size_t i = pos + 1;
   while (i < close && IsAlpha(text_[i])) ++i;
   if (i == pos + 1) return false;
@@ -670,10 +683,50 @@ bool TCvsTracReader::IsKnownMarkup(std::string_view type) const {
 
 bool TCvsTracReader::HtmlAt(std::size_t pos, std::size_t& close) const {
   if (!EqualsIgnoringCase(text_, pos, "<html>")) return false;
-  const auto it = std::lower_bound(htmlCloses_.begin(), htmlCloses_.end(), pos + 6);
-  if (it == htmlCloses_.end()) return false;
-  close = *it;
-  return true;
+  // The first "</html>" after the tag; the last search is kept, as later
+  // tags mostly find the same one or search on from where it ended.
+  const std::size_t from = pos + 6;
+  if (from < htmlSearch_.From || (htmlSearch_.Found != kNone && htmlSearch_.Found < from)) {
+    htmlSearch_.From = from;
+    htmlSearch_.Found = kNone;
+    for (std::size_t i = text_.find('<', from); i != kNone; i = text_.find('<', i + 1)) {
+      if (EqualsIgnoringCase(text_, i, "</html>")) {
+        htmlSearch_.Found = i;
+        break;
+      }
+    }
+  }
+  close = htmlSearch_.Found;
+  return close != kNone;
+}
+
+// The "}" that closes the "{" at `pos` on its line, braces pairing as they
+// nest; kNone when there is none. The braces of the line asked for last
+// are kept.
+std::size_t TCvsTracReader::BraceClose(std::size_t pos) const {
+  if (pos >= text_.size() || text_[pos] != '{') return kNone;
+  if (pos < bracesLine_.From || pos >= bracesLine_.End) {
+    std::size_t from = pos;
+    while (from > 0 && text_[from - 1] != '\n') --from;
+    std::size_t end = text_.find('\n', pos);
+    if (end == kNone) end = text_.size();
+    bracesLine_ = {from, end};
+    braces_.clear();
+    std::vector<std::size_t>& open = openBraces_;
+    open.clear();
+    for (std::size_t i = from; i < end; ++i) {
+      if (text_[i] == '{') {
+        open.push_back(braces_.size());
+        braces_.push_back({i, kNone});
+      } else if (text_[i] == '}' && !open.empty()) {
+        braces_[open.back()].Close = i;
+        open.pop_back();
+      }
+    }
+  }
+  const auto brace = std::lower_bound(braces_.begin(), braces_.end(), pos,
+                                      [](const TBrace& b, std::size_t at) { return b.Open < at; });
+  return brace == braces_.end() || brace->Open != pos ? kNone : brace->Close;
 }
 
 // A page name: a capital, then letters in which every capital is followed
@@ -689,7 +742,7 @@ std::size_t TCvsTracReader::WikiNameLength(std::size_t pos) const {
     }
     ++i;
   }
-  return capitals >= 2 && endsWord_[i] ? i - pos : 0;
+  return capitals >= 2 && EndsWord(i) ? i - pos : 0;
 }
 
 // http:, https:, ftp:// and mailto: up to the next blank, less trailing
@@ -748,7 +801,7 @@ bool TCvsTracReader::FontTerminatorAfter(std::size_t pos, char c, int count) {
     }
     if (text_[q] != c || IsSpace(text_[q - 1])) continue;
     if (q + run > text_.size() || text_.compare(q, run, std::string(run, c)) != 0) continue;
-    if (endsWord_[q + run]) {
+    if (EndsWord(q + run)) {
       search.Found = q;
       return true;
     }
@@ -764,7 +817,7 @@ std::size_t TCvsTracReader::FontEndLength(std::size_t pos) const {
   const std::size_t run = static_cast<std::size_t>(fontStars_);
   if (text_[pos] != c || (c == '*' && text_[pos - 1] == '*')) return 0;
   if (pos + run > text_.size() || text_.compare(pos, run, std::string(run, c)) != 0) return 0;
-  return endsWord_[pos + run] ? run : 0;
+  return EndsWord(pos + run) ? run : 0;
 }
 
 }  // namespace markup

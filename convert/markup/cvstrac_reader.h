@@ -20,6 +20,8 @@ namespace markup {
 // made U+FFFD, and the characters at which Trac ends a line (but LF) made
 // spaces, each such one counted.
 std::string NormalizeText(std::string_view text, std::vector<TMarkupLoss>& losses);
+// Whether NormalizeText would return the text as it is.
+bool IsNormalized(std::string_view text);
 
 class TCvsTracReader {
  public:
@@ -59,6 +61,8 @@ class TCvsTracReader {
   bool FontTerminatorAfter(std::size_t pos, char c, int count);
   std::size_t FontEndLength(std::size_t pos) const;
   std::size_t LineOf(std::size_t pos) const;
+  bool EndsWord(std::size_t pos) const;
+  std::size_t BraceClose(std::size_t pos) const;
 
   bool WordStartConstruct();
   void HandleMarkup(const TMarkup& markup);
@@ -79,14 +83,29 @@ class TCvsTracReader {
   TTracWriter& writer_;
   bool inCell_;
   std::size_t firstLine_;
-  std::vector<std::size_t> lineStarts_;
+
+  // What the reader looks up in the text is found when first asked for, not
+  // set up for the whole text: most texts are short and hold little markup.
+  struct TRange {
+    std::size_t From = std::string_view::npos;
+    std::size_t End = std::string_view::npos;
+  };
+  mutable std::size_t countedTo_ = 0;  // lines counted up to here
+  mutable std::size_t linesBefore_ = 0;
+  mutable TRange punctuationRun_;  // the last run of punctuation asked about
+  mutable bool punctuationEndsWord_ = false;
   struct TBrace {
     std::size_t Open;   // a "{"
     std::size_t Close;  // its "}" on the same line, or npos
   };
-  std::vector<TBrace> braces_;           // in the order of the text
-  std::vector<char> endsWord_;           // is_eow at each position
-  std::vector<std::size_t> htmlCloses_;  // positions of "</html>"
+  mutable TRange bracesLine_;  // the line whose braces are paired
+  mutable std::vector<TBrace> braces_;
+  mutable std::vector<std::size_t> openBraces_;
+  struct THtmlSearch {
+    std::size_t From = std::string_view::npos;
+    std::size_t Found = std::string_view::npos;  // the first "</html>" from there
+  };
+  mutable THtmlSearch htmlSearch_;
 
   std::size_t pos_ = 0;
   std::size_t literalStart_ = std::string_view::npos;

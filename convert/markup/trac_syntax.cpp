@@ -250,6 +250,14 @@ std::size_t TTracLine::PlainEnd(std::size_t pos, char32_t before, std::size_t li
         break;
       case kPlainWord:
         may = (pos == 0 && lineStart_) || WordRunMayMatch(pos);
+        if (!may) {
+          // The letters and digits after it in its run are as plain.
+          const std::size_t end = std::min(limit, wordRun_.End);
+          while (pos + 1 < end &&
+                 kPlainClasses[static_cast<unsigned char>(line_[pos + 1])] == kPlainWord) {
+            ++pos;
+          }
+        }
         break;
       case kPlainBlank:
       case kPlainCheck:
@@ -257,7 +265,7 @@ std::size_t TTracLine::PlainEnd(std::size_t pos, char32_t before, std::size_t li
         break;
     }
     if (may) return pos;
-    before = byte;
+    before = static_cast<unsigned char>(line_[pos]);
   }
   return pos;
 }
@@ -337,11 +345,8 @@ std::size_t TTracLine::InlineCode(std::size_t q) const {
 // backtracking accepts.
 std::size_t TTracLine::PageName(std::size_t q) const {
   if (q == pageNameAt_) return pageNameEnd_;
-  struct TUnit {
-    std::size_t End;
-    bool Slash;
-  };
-  std::vector<TUnit> units;
+  std::vector<TPageNameUnit>& units = pageNameUnits_;
+  units.clear();
   std::size_t i = q;
   while (IsTracUpper(At(i))) {
     std::size_t j = Next(i);
@@ -844,7 +849,11 @@ bool StartsTracBlock(std::string_view line) {
   if (IsTracSpace(first.Value)) return true;
   if (line.compare(0, 4, "----") == 0 || line[0] == '>') return true;
   if (line.compare(0, 3, "{{{") == 0 && line.find("}}}") == std::string_view::npos) return true;
-  const TTracMatch match = TTracLine(line, true).MatchAt(0, 0);
+  const TTracLine parsed(line, true);
+  // Only a heading or a list item is read as a block here; most lines are
+  // told by the start of the line alone.
+  if (parsed.HeadingOrListEnd() == std::string_view::npos) return false;
+  const TTracMatch match = parsed.MatchAt(0, 0);
   return match.Found() && !match.Escapable && line[0] != '&' && line[0] != '<' && line[0] != '>';
 }
 

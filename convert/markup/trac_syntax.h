@@ -56,6 +56,10 @@ class TTracLine {
 
   std::string_view Text() const { return line_; }
 
+  // Where a heading or a list item that starts the line ends (the line must
+  // start Trac's line); npos when there is none.
+  std::size_t HeadingOrListEnd() const { return LineStartRule(0); }
+
  private:
   bool MayMatchAt(std::size_t pos, char32_t before) const;
   TTracMatch Match(bool bang, std::size_t q, char32_t beforeQ, std::size_t r, bool lineStart) const;
@@ -120,6 +124,12 @@ class TTracLine {
   // positions that share it.
   mutable std::size_t pageNameAt_ = std::string_view::npos;
   mutable std::size_t pageNameEnd_ = 0;
+  // The capitals with their small letters of the page name being read.
+  struct TPageNameUnit {
+    std::size_t End;
+    bool Slash;
+  };
+  mutable std::vector<TPageNameUnit> pageNameUnits_;
   // The last run of scheme characters, of e-mail name characters and of
   // blanks found: a position inside one ends where the run does, so a scan
   // over a word or a row of blanks reads each character once.

@@ -168,8 +168,8 @@ class TBracketGuard {
 
   // `out` with every marked "[" written as a span, and the "!" just before
   // it too, which would escape the span.
-  std::string Apply(std::string out) {
-    if (broken_.empty()) return out;
+  void Apply(std::string& out) {
+    if (broken_.empty()) return;
     std::sort(broken_.begin(), broken_.end());
     broken_.erase(std::unique(broken_.begin(), broken_.end()), broken_.end());
     std::string fixed;
@@ -186,7 +186,7 @@ class TBracketGuard {
       from = at + 1;
     }
     fixed.append(out, from, std::string::npos);
-    return fixed;
+    out.swap(fixed);
   }
 
  private:
@@ -278,12 +278,12 @@ TTracWriter::TTracWriter(std::vector<TMarkupLoss>& losses) : losses_(losses) {}
 
 void TTracWriter::Loss(EMarkupLoss kind) { losses_.push_back({kind, sourceLine_}); }
 
-void TTracWriter::Push(std::string text, bool literal) {
+void TTracWriter::Push(std::string_view text, bool literal) {
   if (text.empty()) return;
   if (literal && !line_.empty() && line_.back().Literal && line_.back().Explicit.empty()) {
     line_.back().Text += text;
   } else {
-    line_.push_back({std::move(text), literal, {}});
+    line_.push_back({std::string(text), literal, {}});
   }
 }
 
@@ -298,14 +298,14 @@ void TTracWriter::Literal(std::string_view text) {
   if (font_ == EFont::Fixed) {
     code_ += text;
   } else {
-    Push(std::string(text), true);
+    Push(text, true);
   }
 }
 
 void TTracWriter::Markup(std::string_view trac) {
   FlushCode();
   atLineStart_ = false;
-  Push(std::string(trac), false);
+  Push(trac, false);
 }
 
 void TTracWriter::Link(std::string_view bare, std::string_view explicitForm) {
@@ -370,7 +370,8 @@ void TTracWriter::CloseBigBold(EFont font) {
   }
   std::string inner;
   if (plain) {
-    inner = EscapeLine({{"'''", false, {}}, {content, true, {}}, {"'''", false, {}}});
+    std::vector<TSegment> segments{{"'''", false, {}}, {content, true, {}}, {"'''", false, {}}};
+    EscapeLine(segments, inner);
     plain = inner.find("]]") == std::string::npos;
   }
   if (!plain) {
@@ -445,7 +446,7 @@ void TTracWriter::ListItem(int depth, bool numbered, int number) {
   prefix += numbered ? std::to_string(number) + ". " : "* ";
   Push(prefix, false);
   if (token) {
-    Push(std::string(mark), false);
+    Push(mark, false);
     if (font != EFont::Italic) font_ = EFont::Bold;
   }
   atLineStart_ = true;
@@ -460,7 +461,7 @@ void TTracWriter::IndentedItem(int depth) {
 
 void TTracWriter::Rule() {
   FlushLine();
-  Append("----");
+  Append({}, "----");
 }
 
 void TTracWriter::BeginTableRow() {
@@ -494,21 +495,22 @@ void TTracWriter::Verbatim(std::string_view text) {
     start = end + 1;
   }
   if (html) {
-    Append("{{{#!html\n<pre class=\"wiki\">" + HtmlText(text) + "</pre>\n}}}");
+    Append({}, "{{{#!html\n<pre class=\"wiki\">" + HtmlText(text) + "</pre>\n}}}");
     return;
   }
   const std::string_view first = TrimTracSpace(text.substr(0, text.find('\n')));
-  Append((first.substr(0, 2) == "#!" ? "{{{#!default\n" : "{{{\n") + std::string(text) + "\n}}}");
+  Append({},
+         (first.substr(0, 2) == "#!" ? "{{{#!default\n" : "{{{\n") + std::string(text) + "\n}}}");
 }
 
 void TTracWriter::HtmlBlock(std::string_view html) {
   FlushLine();
-  Append("{{{#!html\n<div>" + BracesAsReferences(html) + "</div>\n}}}");
+  Append({}, "{{{#!html\n<div>" + BracesAsReferences(html) + "</div>\n}}}");
 }
 
 void TTracWriter::Block(std::string_view lines) {
   FlushLine();
-  Append(lines);
+  Append({}, lines);
 }
 
 void TTracWriter::FlushLine() {
@@ -529,24 +531,28 @@ void TTracWriter::FlushLine() {
   }
   if (kind == ELineKind::ListItem && line_.size() == 1)
     line_.push_back({std::string(kNothing), false, {}});
-  std::string text = EscapeLine(std::move(line_));
+  std::string& text = escaped_;
+  text.clear();
+  EscapeLine(line_, text);
   line_.clear();
   if (text.empty()) return;
   if (kind == ELineKind::Indented) {
     if (StartsTracBlock(text) || text.find("::") != std::string::npos) {
-      text.insert(0, kNothing);
+      Append(kNothing, text);
     } else {
-      text.insert(0, indent_, ' ');
+      Append(std::string(indent_, ' '), text);
     }
   } else if (kind == ELineKind::Paragraph && StartsTracBlock(text)) {
-    text.insert(0, kNothing);
+    Append(kNothing, text);
+  } else {
+    Append({}, text);
   }
-  Append(text);
 }
 
-void TTracWriter::Append(std::string_view line) {
+void TTracWriter::Append(std::string_view prefix, std::string_view line) {
   if (blankPending_ && !out_.empty()) out_ += '\n';
   blankPending_ = false;
+  out_ += prefix;
   out_ += line;
   out_ += '\n';
 }
@@ -587,9 +593,9 @@ void TTracWriter::DecideLinks(std::vector<TSegment>& segments) {
 // before markup starting with the same character would open a longer
 // token, so these become one-character spans; quotes on both sides of a
 // boundary get a macro that renders nothing between them.
-std::vector<TTracWriter::TSegment> TTracWriter::Glue(std::vector<TSegment> segments) {
-  std::vector<TSegment> out;
-  out.reserve(segments.size());
+void TTracWriter::Glue(std::vector<TSegment>& segments) {
+  std::vector<TSegment>& out = glued_;
+  out.clear();
   for (TSegment& segment : segments) {
     if (segment.Text.empty()) continue;
     if (!segment.Literal && !out.empty() && out.back().Literal) {
@@ -617,28 +623,38 @@ std::vector<TTracWriter::TSegment> TTracWriter::Glue(std::vector<TSegment> segme
       out.push_back(std::move(segment));
     }
   }
-  return out;
 }
 
 // Escapes the literal pieces of a line: "!" before every escapable match of
 // Trac's rules that lies within literal text; a match that would reach into
 // markup is broken at its first character, which becomes a one-character
 // span.
-std::string TTracWriter::EscapeLine(std::vector<TSegment> input) {
-  DecideLinks(input);
-  const std::vector<TSegment> segments = Glue(std::move(input));
-  std::string raw;
-  std::vector<std::size_t> ends;
-  std::vector<bool> literal;
-  for (const TSegment& segment : segments) {
-    raw += segment.Text;
+void TTracWriter::EscapeLine(std::vector<TSegment>& input, std::string& out) {
+  out.clear();
+  std::vector<std::size_t>& ends = ends_;
+  std::vector<char>& literal = literal_;
+  ends.clear();
+  literal.clear();
+  std::string_view raw;
+  if (input.size() == 1 && input[0].Explicit.empty()) {
+    // One piece (most lines of plain text): nothing to decide or glue.
+    raw = input[0].Text;
     ends.push_back(raw.size());
-    literal.push_back(segment.Literal);
+    literal.push_back(input[0].Literal);
+  } else {
+    DecideLinks(input);
+    Glue(input);
+    raw_.clear();
+    for (const TSegment& segment : glued_) {
+      raw_ += segment.Text;
+      ends.push_back(raw_.size());
+      literal.push_back(segment.Literal);
+    }
+    raw = raw_;
   }
   const TTracLine line(raw);
   TBracketGuard guard(raw);
   TRunCheck runs(raw);
-  std::string out;
   out.reserve(raw.size() + raw.size() / 8 + 16);
   // Where Trac's scan of `out` may start a match anew: after the last piece
   // it reads as a whole (markup, an escaped match, a macro).
@@ -695,7 +711,7 @@ std::string TTracWriter::EscapeLine(std::vector<TSegment> input) {
     }
     plainFrom = out.size();
   }
-  return guard.Apply(std::move(out));
+  guard.Apply(out);
 }
 
 }  // namespace markup

@@ -22,6 +22,9 @@ class TTracWriter {
  public:
   explicit TTracWriter(std::vector<TMarkupLoss>& losses);
 
+  // Room for the Trac text, when its size can be foreseen.
+  void Reserve(std::size_t bytes) { out_.reserve(bytes); }
+
   // The source line (from 1) that what follows comes from, for losses.
   void SetSourceLine(std::size_t line) { sourceLine_ = line; }
   void Loss(EMarkupLoss kind);
@@ -59,14 +62,14 @@ class TTracWriter {
   };
   enum class ELineKind { Paragraph, ListItem, Indented, TableRow };
 
-  void Push(std::string text, bool literal);
+  void Push(std::string_view text, bool literal);
   void FlushCode();
   void FlushLine();
   void CloseBigBold(EFont font);
   static void DecideLinks(std::vector<TSegment>& segments);
-  static std::vector<TSegment> Glue(std::vector<TSegment> segments);
-  static std::string EscapeLine(std::vector<TSegment> segments);
-  void Append(std::string_view line);
+  void Glue(std::vector<TSegment>& segments);
+  void EscapeLine(std::vector<TSegment>& segments, std::string& out);
+  void Append(std::string_view prefix, std::string_view line);
 
   std::vector<TMarkupLoss>& losses_;
   std::size_t sourceLine_ = 1;
@@ -80,6 +83,12 @@ class TTracWriter {
   bool blankPending_ = false;
   bool firstCell_ = false;
   std::size_t indent_ = 0;
+  // Room for escaping a line, kept from line to line.
+  std::vector<TSegment> glued_;
+  std::string raw_;
+  std::vector<std::size_t> ends_;
+  std::vector<char> literal_;
+  std::string escaped_;
 };
 
 // `text` as the argument of a one-character span: Trac formats it on its
