@@ -52,7 +52,7 @@ void ConvertAll(TConversionContext& context, TRunSummary& notes) {
   context.RunStep(ConvertMilestones, notes);
   const TConvertedTickets tickets = context.RunStep(ConvertTickets, fields, enums, notes);
   const TStatusList statuses = Joined(enums.statuses, tickets.statuses);
-  context.RunStep(WriteTracAdminCommands, fields, statuses, notes);
+  context.RunStep(WriteTracAdminCommands, fields, statuses, notes, &tickets.tallies);
   context.RunStep(ConvertTicketChanges, fields, enums, tickets.versionRows, notes);
   context.RunStep(ConvertWiki, tickets.EarliestTicketTime, notes);
   context.RunStep(ConvertAttachments, notes);

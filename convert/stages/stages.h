@@ -88,11 +88,13 @@ TConvertedTickets ConvertTickets(TConversionContext& context, const TCustomField
 // trac-admin.commands` reads them: the custom field declarations, a
 // workflow in which every status can be set from every other (as in
 // CVSTrac), and new-ticket defaults that name values the project holds
-// (read from the target as converted). Every value is one argument that the
-// console reads back exactly; a name that trac.ini cannot hold as it is is
-// left out and logged.
+// (by the counts of `tickets`, which the ticket stage gathers as it writes
+// them; without it they are counted in the target's tickets). Every value is
+// one argument that the console reads back exactly; a name that trac.ini
+// cannot hold as it is is left out and logged.
 void WriteTracAdminCommands(TConversionContext& context, const TCustomFields& fields,
-                            const TStatusList& statuses, TRunSummary& notes);
+                            const TStatusList& statuses, TRunSummary& notes,
+                            const TTicketTallies* tickets = nullptr);
 
 // Source "tktchng" rows into the target's ticket_change table, under the
 // field names of the ticket rows and with versions spelt as their rows.

@@ -103,26 +103,52 @@ struct TTicketStage {
     return added.row;
   }
 
+  // The values of a ticket that new tickets take a default for, as its row holds them.
+  struct TDefaultedValues {
+    const std::string& type;
+    const std::string& component;
+    std::string severity, priority;
+  };
+
+  TDefaultedValues DefaultedValues() {
+    // Crossed on purpose: the source's priority number names the target's
+    // severity from SeverityNames, and its severity number the target's
+    // priority from PriorityNames. The change history exchanges the two
+    // field names alike (stages/ticket_changes.cpp).
+    return {enums.types.NameOf(Read(columns.type)),
+            enums.components.NameOf(Read(columns.subsystem)),
+            SeverityNameOf(Read(columns.priority)), PriorityNameOf(Read(columns.severity))};
+  }
+
+  void Tally(const TDefaultedValues& values) {
+    TTicketTallies& tallies = converted.tallies;
+    ++tallies.type[values.type];
+    ++tallies.component[values.component];
+    ++tallies.severity[values.severity];
+    ++tallies.priority[values.priority];
+  }
+
   // Texts read from the row are borrowed: they stay until the next row.
-  std::array<TBoundValue, 17> TicketValues(std::int64_t id, const std::string& status,
-                                           const std::string& version,
+  std::array<TBoundValue, 17> TicketValues(std::int64_t id, const TDefaultedValues& defaulted,
+                                           const std::string& status, const std::string& version,
                                            const std::string& description) {
     return {
-        TBoundValue::Integer(id), TBoundValue::Borrowed(enums.types.NameOf(Read(columns.type))),
+        TBoundValue::Integer(id),
+        TBoundValue::Borrowed(defaulted.type),
         TBoundValue::Integer(NumericPosition(Read(columns.origtime), kInsertTicket, timeScale)),
         TBoundValue::Integer(NumericPosition(Read(columns.changetime), kInsertTicket, timeScale)),
-        TBoundValue::Borrowed(enums.components.NameOf(Read(columns.subsystem))),
-        // Crossed on purpose: the source's priority number names the
-        // target's severity from SeverityNames, and its severity number
-        // the target's priority from PriorityNames. The change history
-        // exchanges the two field names alike (stages/ticket_changes.cpp).
-        TBoundValue::Text(SeverityNameOf(Read(columns.priority))),
-        TBoundValue::Text(PriorityNameOf(Read(columns.severity))),
-        TBoundValue::Borrowed(Read(columns.assignedto)), TBoundValue::Borrowed(Read(columns.owner)),
-        TBoundValue::Borrowed(Read(columns.contact)), TBoundValue::Borrowed(version),
-        TBoundValue::Text(""), TBoundValue::Borrowed(status),
+        TBoundValue::Borrowed(defaulted.component),
+        TBoundValue::Borrowed(defaulted.severity),
+        TBoundValue::Borrowed(defaulted.priority),
+        TBoundValue::Borrowed(Read(columns.assignedto)),
+        TBoundValue::Borrowed(Read(columns.owner)),
+        TBoundValue::Borrowed(Read(columns.contact)),
+        TBoundValue::Borrowed(version),
+        TBoundValue::Text(""),
+        TBoundValue::Borrowed(status),
         TBoundValue::Text(status == "closed" ? "fixed" : ""),
-        TBoundValue::Borrowed(Read(columns.title)), TBoundValue::Borrowed(description),
+        TBoundValue::Borrowed(Read(columns.title)),
+        TBoundValue::Borrowed(description),
         TBoundValue::Text("")};
   }
 
@@ -133,9 +159,10 @@ struct TTicketStage {
     // largest value of the run, and the insert makes a copy of its own.
     const std::string description =
         TicketWikiText(context.Markup(), tickets.TakeText(columns.description), tn, "description");
+    const TDefaultedValues defaulted = DefaultedValues();
     context.InUnit([&] {
       const std::int64_t id = NumericPosition(tn, kInsertTicket);
-      target.RunStatement(kInsertTicket, TicketValues(id, status, version, description));
+      target.RunStatement(kInsertTicket, TicketValues(id, defaulted, status, version, description));
       const std::vector<TCustomFieldSlot>& slots = fields.All();
       for (std::size_t i = 0; i < slots.size(); ++i) {
         target.RunStatement(kInsertCustomValue,
@@ -144,6 +171,7 @@ struct TTicketStage {
                                                            Read(columns.custom[i])))});
       }
     });
+    Tally(defaulted);
   }
 
   void ConvertRow() {

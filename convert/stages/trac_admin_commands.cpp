@@ -209,12 +209,40 @@ class TWorkflow {
 // tie the one Trac lists first (enumerations by their order number,
 // components by name). Empty when the project has none.
 std::string MostUsed(TSQLiteDatabase& target, const std::string& valuesSql,
-                     const std::string& ticketColumn) {
-  TSQLiteTable result = target.RunQuery(
-      "SELECT v.name FROM (" + valuesSql + ") AS v LEFT JOIN (SELECT " + ticketColumn +
-      " AS name, count(*) AS tickets FROM ticket GROUP BY " + ticketColumn +
-      ") AS t ON t.name = v.name ORDER BY ifnull(t.tickets, 0) DESC, v.position, v.name LIMIT 1;");
-  return result.AtEnd() ? std::string() : result.ColumnText(0);
+                     const TTicketTallies::TCounts& tickets) {
+  TSQLiteTable values =
+      target.RunQuery("SELECT name FROM (" + valuesSql + ") ORDER BY position, name;");
+  std::string mostUsed;
+  long long most = -1;
+  for (; !values.AtEnd(); values.NextRow()) {
+    // No ticket holds a NULL name.
+    const std::string name = values.ColumnText(0);
+    const auto held = tickets.find(name);
+    const long long count =
+        held == tickets.end() || values.ColumnKind(0) == ckNull ? 0 : held->second;
+    if (count > most) {
+      mostUsed = name;
+      most = count;
+    }
+  }
+  return mostUsed;
+}
+
+// How many tickets of the target hold each value of `column`.
+TTicketTallies::TCounts TicketsByValue(TSQLiteDatabase& target, const char* column) {
+  const std::string name(column);
+  TSQLiteTable counts = target.RunQuery("SELECT " + name + ", count(*) FROM ticket WHERE " + name +
+                                        " IS NOT NULL GROUP BY " + name + ";");
+  TTicketTallies::TCounts tickets;
+  for (; !counts.AtEnd(); counts.NextRow()) {
+    tickets[counts.ColumnText(0)] += std::stoll(counts.ColumnText(1));
+  }
+  return tickets;
+}
+
+TTicketTallies TalliesOfTarget(TSQLiteDatabase& target) {
+  return {TicketsByValue(target, "type"), TicketsByValue(target, "priority"),
+          TicketsByValue(target, "severity"), TicketsByValue(target, "component")};
 }
 
 std::string EnumValues(const char* type) {
@@ -263,26 +291,33 @@ std::string ConfiguredLevel(const std::string& level, const char* (*nameOf)(cons
 }
 
 void SetTicketDefaults(TConversionContext& context, const TSourceDefaults& configured,
-                       TCommands& commands, TRunSummary& notes) {
+                       const TTicketTallies& tickets, TCommands& commands, TRunSummary& notes) {
   TSQLiteDatabase& target = context.Target();
-  const auto orMostUsed = [&](const std::string& name, const char* type) {
-    return !name.empty() ? name : MostUsed(target, EnumValues(type), type);
+  const auto orMostUsed = [&](const std::string& name, const char* type,
+                              const TTicketTallies::TCounts& counts) {
+    return !name.empty() ? name : MostUsed(target, EnumValues(type), counts);
   };
-  SetDefault(context, commands, "default_type", MostUsed(target, EnumValues("ticket_type"), "type"),
-             notes);
+  SetDefault(context, commands, "default_type",
+             MostUsed(target, EnumValues("ticket_type"), tickets.type), notes);
   // CVSTrac's severity is Trac's priority and its priority Trac's severity.
   SetDefault(context, commands, "default_priority",
-             orMostUsed(ConfiguredLevel(configured.severity, PriorityNameOf), "priority"), notes);
+             orMostUsed(ConfiguredLevel(configured.severity, PriorityNameOf), "priority",
+                        tickets.priority),
+             notes);
   SetDefault(context, commands, "default_severity",
-             orMostUsed(ConfiguredLevel(configured.priority, SeverityNameOf), "severity"), notes);
+             orMostUsed(ConfiguredLevel(configured.priority, SeverityNameOf), "severity",
+                        tickets.severity),
+             notes);
   SetDefault(context, commands, "default_component",
-             MostUsed(target, "SELECT name, 0 AS position FROM component", "component"), notes);
+             MostUsed(target, "SELECT name, 0 AS position FROM component", tickets.component),
+             notes);
 }
 
 }  // namespace
 
 void WriteTracAdminCommands(TConversionContext& context, const TCustomFields& fields,
-                            const TStatusList& statuses, TRunSummary& notes) {
+                            const TStatusList& statuses, TRunSummary& notes,
+                            const TTicketTallies* tickets) {
   TCommands commands;
   for (const char* section : kRewrittenSections) {
     commands.Set(section, kPlaceholderOption, "1");
@@ -291,7 +326,8 @@ void WriteTracAdminCommands(TConversionContext& context, const TCustomFields& fi
   DeclareCustomFields(fields, commands);
   const TSourceDefaults configured = ReadSourceDefaults(context);
   TWorkflow(context, statuses, configured.initialState, notes).Write(commands);
-  SetTicketDefaults(context, configured, commands, notes);
+  SetTicketDefaults(context, configured, tickets ? *tickets : TalliesOfTarget(context.Target()),
+                    commands, notes);
   // Closed by its destructor when a write fails, holding the complete lines.
   TSideFile file(SideFilePath(context.Settings(), kCommandsFile.name), kCommandsFile.mode,
                  SideFileStoreOf(context.Settings()));

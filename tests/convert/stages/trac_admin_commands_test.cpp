@@ -150,3 +150,39 @@ TEST(TracAdminCommands, ConfiguredDefaultsWhereTheyNameALevelOrStatus) {
     }
   }
 }
+
+// The run hands on the ticket stage's counts instead of counting the
+// target's tickets again: both name the same defaults, ties broken by the
+// order Trac lists the values in (severities here by their numbers, the
+// components by name).
+TEST(TracAdminCommands, DefaultsFromTheTicketStagesCountsAsFromTheTarget) {
+  TStageDatabases db(TTracTarget::New,
+                     "INSERT INTO ticket (tn, type, status, origtime, changetime, priority, "
+                     "severity, subsystem) VALUES"
+                     " (1, 'task', 'new', 1, 1, '1', '2', 'ui'),"
+                     " (2, 'task', 'new', 1, 1, '4', '2', 'core'),"
+                     " (3, 'task', 'new', 1, 1, '4', '3', NULL),"
+                     " (4, 'defect', 'new', 1, 1, '1', '3', 'zzz');",
+                     "INSERT INTO enum VALUES ('ticket_type', 'defect', '1', NULL),"
+                     " ('ticket_type', 'task', '2', NULL), ('priority', 'Critical', '1', NULL),"
+                     " ('priority', 'High', '2', NULL), ('priority', 'Low', '3', NULL),"
+                     " ('severity', 'Easy', '2', NULL), ('severity', 'Very Hard', '1', NULL);"
+                     "INSERT INTO component (name) VALUES ('zzz'), ('ui'), ('core');");
+  TStatusList statuses;
+  statuses.Add("new", "");
+  const TConvertedTickets tickets = ConvertTickets(db.context(), {}, {}, db.notes);
+
+  WriteTracAdminCommands(db.context(), {}, statuses, db.notes, &tickets.tallies);
+  const std::string fromTheStage = ReadFile(db.File("trac-admin.commands"));
+  const std::vector<std::string> fromTheTarget = CommandLines(db, statuses);
+
+  for (const char* line :
+       {"config set ticket default_type 'task'", "config set ticket default_priority 'High'",
+        "config set ticket default_severity 'Very Hard'",
+        "config set ticket default_component 'core'"}) {
+    EXPECT_TRUE(Has(fromTheTarget, line)) << line;
+  }
+  std::string joined;
+  for (const std::string& line : fromTheTarget) joined += line + "\n";
+  EXPECT_EQ(fromTheStage, joined);
+}
