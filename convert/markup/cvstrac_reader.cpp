@@ -1,6 +1,7 @@
 #include "convert/markup/cvstrac_reader.h"
 
 #include <algorithm>
+#include <array>
 
 #include "convert/markup/html_filter.h"
 #include "convert/markup/link_targets.h"
@@ -58,6 +59,33 @@ bool IsImageUrl(std::string_view url) {
   }
   return false;
 }
+
+// The bytes that end a run of text inside a word: a blank, a line end, and
+// the starts of markup and HTML.
+constexpr std::array<bool, 256> MakeEndsWordRun() {
+  std::array<bool, 256> ends{};
+  for (const char c : std::string_view(" \t\n\v\f\r<{")) ends[static_cast<unsigned char>(c)] = true;
+  return ends;
+}
+constexpr std::array<bool, 256> kEndsWordRun = MakeEndsWordRun();
+
+// What a byte at the start of a word may begin, for a word in a line: text
+// whatever follows, a URL ("http:", "ftp://", "mailto:"), a page name, or
+// something else (markup, HTML, a font, a number, a blank).
+enum EWordStart : unsigned char { kStartsText, kStartsUrl, kStartsPageName, kStartsOther };
+
+constexpr std::array<EWordStart, 256> MakeWordStarts() {
+  std::array<EWordStart, 256> starts{};
+  for (auto& start : starts) start = kStartsText;
+  for (int c = 0; c <= ' '; ++c) starts[c] = kStartsOther;
+  for (const char c : std::string_view("<{_=*#[(\"")) {
+    starts[static_cast<unsigned char>(c)] = kStartsOther;
+  }
+  starts['h'] = starts['f'] = starts['m'] = kStartsUrl;
+  for (int c = 'A'; c <= 'Z'; ++c) starts[c] = kStartsPageName;
+  return starts;
+}
+constexpr std::array<EWordStart, 256> kWordStarts = MakeWordStarts();
 
 constexpr std::string_view kBuiltinMarkups[] = {
     "link",       "linebreak",   "image", "leftimage", "rightimage", "report",
@@ -141,10 +169,18 @@ void TCvsTracReader::Read() {
                             : font_ == EFont::None    ? '\n'
                                                       : '*';
       std::size_t end = pos_;
-      while (end < n) {
-        const char ch = text_[end];
-        if (ch == '<' || ch == '{' || ch == fontChar || IsSpace(ch)) break;
-        ++end;
+      for (;;) {
+        while (end < n && !kEndsWordRun[static_cast<unsigned char>(text_[end])] &&
+               text_[end] != fontChar) {
+          ++end;
+        }
+        // A blank before a word that starts nothing is text, and so is
+        // the word: the run of text goes on.
+        if (end + 1 < n && (text_[end] == ' ' || text_[end] == '\t') && StartsPlainWord(end + 1)) {
+          ++end;
+          continue;
+        }
+        break;
       }
       if (end > pos_) {
         if (literalStart_ == kNone) literalStart_ = pos_;
@@ -263,6 +299,22 @@ void TCvsTracReader::Read() {
   FlushLiteral();
   if (inPre_) EndVerbatim();
   CloseFont();
+}
+
+// Whether the word at `pos`, after a blank inside a line, is text as it
+// stands: it starts no construct, and leaves the reader inside a word.
+bool TCvsTracReader::StartsPlainWord(std::size_t pos) const {
+  switch (kWordStarts[static_cast<unsigned char>(text_[pos])]) {
+    case kStartsText:
+      return true;
+    case kStartsUrl:
+      return UrlLength(pos) == 0;
+    case kStartsPageName:
+      return WikiNameLength(pos) == 0;
+    case kStartsOther:
+      return false;
+  }
+  return false;
 }
 
 bool TCvsTracReader::WordStartConstruct() {

@@ -64,6 +64,7 @@ class TCvsTracReader {
   bool EndsWord(std::size_t pos) const;
   std::size_t BraceClose(std::size_t pos) const;
 
+  bool StartsPlainWord(std::size_t pos) const;
   bool WordStartConstruct();
   void HandleMarkup(const TMarkup& markup);
   void HandleVerbatimMarkup(const TMarkup& markup);

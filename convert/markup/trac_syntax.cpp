@@ -175,7 +175,34 @@ constexpr std::array<EPlainClass, 256> kPlainClasses = MakePlainClasses();
 
 }  // namespace
 
+// Whether a page name may start at the capital at `pos`: small letters
+// must follow it, and then another capital (after a "/" perhaps). Other
+// than ASCII, anything may.
+bool TTracLine::PageNameMayStart(std::size_t pos) const {
+  std::size_t i = pos + 1;
+  while (i < line_.size() && line_[i] >= 'a' && line_[i] <= 'z') ++i;
+  if (i >= line_.size()) return false;
+  auto next = static_cast<unsigned char>(line_[i]);
+  if (next >= 0x80) return true;
+  if (i == pos + 1) return false;
+  if (next == '/') {
+    if (i + 1 >= line_.size()) return false;
+    next = static_cast<unsigned char>(line_[i + 1]);
+  }
+  return next >= 0x80 || (next >= 'A' && next <= 'Z');
+}
+
 inline bool TTracLine::WordRunMayMatch(std::size_t pos) const {
+  if (wordsPlain_ < 0) {
+    wordsPlain_ = 1;
+    for (const char c : line_) {
+      if (c == ':' || c == '@' || c == '\'') {
+        wordsPlain_ = 0;
+        break;
+      }
+    }
+  }
+  if (wordsPlain_ == 1) return false;
   if (pos < wordRun_.From || pos >= wordRun_.End) {
     std::size_t j = pos;
     bool apostrophe = false;
@@ -228,7 +255,7 @@ inline bool TTracLine::MayMatchAt(std::size_t pos, char32_t before) const {
   }
   if (c >= 'A' && c <= 'Z' &&
       !(before < 0x80 ? IsAsciiAlnum(before) || before == '_' : IsTracWord(before)) &&
-      before != '/') {
+      before != '/' && PageNameMayStart(pos)) {
     return true;
   }
   if (c == '.' && (next == '.' || next == '/')) return true;
@@ -252,7 +279,7 @@ std::size_t TTracLine::PlainEnd(std::size_t pos, char32_t before, std::size_t li
         may = (pos == 0 && lineStart_) || WordRunMayMatch(pos);
         if (!may) {
           // The letters and digits after it in its run are as plain.
-          const std::size_t end = std::min(limit, wordRun_.End);
+          const std::size_t end = wordsPlain_ == 1 ? limit : std::min(limit, wordRun_.End);
           while (pos + 1 < end &&
                  kPlainClasses[static_cast<unsigned char>(line_[pos + 1])] == kPlainWord) {
             ++pos;

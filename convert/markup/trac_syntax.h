@@ -64,6 +64,7 @@ class TTracLine {
   bool MayMatchAt(std::size_t pos, char32_t before) const;
   TTracMatch Match(bool bang, std::size_t q, char32_t beforeQ, std::size_t r, bool lineStart) const;
   bool WordRunMayMatch(std::size_t pos) const;
+  bool PageNameMayStart(std::size_t pos) const;
   std::size_t FontToken(std::size_t q) const;
   std::size_t InlineCode(std::size_t q) const;
   std::size_t PageNameLink(std::size_t q, char32_t before) const;
@@ -149,6 +150,9 @@ class TTracLine {
   mutable TRun targetRun_;
   mutable std::size_t targetRunLast_ = std::string_view::npos;
   mutable bool wordRunMayMatch_ = false;
+  // 1 when the line holds no ":", "@" nor "'", so that no run of e-mail
+  // name characters may start a rule; -1 before it is known.
+  mutable signed char wordsPlain_ = -1;
 };
 
 // Whether Trac, seeing `line` as a whole line outside a code block, reads it
