@@ -1,7 +1,6 @@
 #include "convert/change_times.h"
 
 #include <algorithm>
-#include <bit>
 #include <limits>
 #include <utility>
 
@@ -15,10 +14,12 @@ constexpr std::size_t kMaxLoadNumerator = 7;
 constexpr std::size_t kMaxLoadDenominator = 10;
 constexpr std::size_t kSmallestTable = 16;
 
-// The table's size for `held` slots: a power of two that holds them within the load.
+__extension__ using TWide = unsigned __int128;
+
+// The table's size for `held` slots: room for them within the load, and no
+// more (a size need not be a power of two).
 std::size_t TableSize(std::size_t held) {
-  return std::bit_ceil(
-      std::max(kSmallestTable, held * kMaxLoadDenominator / kMaxLoadNumerator + 1));
+  return std::max(kSmallestTable, held * kMaxLoadDenominator / kMaxLoadNumerator + 1);
 }
 
 // Spreads the bits of a ticket and a time over the whole word (the
@@ -61,8 +62,11 @@ std::int32_t TChangeTimes::Id(TNames& names, std::string_view name) {
 }
 
 TChangeTimes::TSlot* TChangeTimes::Find(std::int64_t ticket, std::int64_t time) {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = MixSlot(ticket, time) & mask;; at = (at + 1) & mask) {
+  // The hash's high bits pick a place in a table of any size.
+  const std::size_t size = slots_.size();
+  std::size_t at =
+      static_cast<std::size_t>((static_cast<TWide>(MixSlot(ticket, time)) * size) >> 64);
+  for (;; at = at + 1 == size ? 0 : at + 1) {
     TSlot& slot = slots_[at];
     if (slot.author == kFree || (slot.ticket == ticket && slot.time == time)) return &slot;
   }

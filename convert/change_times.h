@@ -97,9 +97,9 @@ class TChangeTimes {
   std::string statement_;
   TNames authors_;
   TNames fields_;
-  // Every time held, in one open-addressing table (linear probing, a power
-  // of two in size, never more than kMaxLoad full): the slots of a probe lie
-  // side by side, and a slot costs no allocation of its own.
+  // Every time held, in one open-addressing table (linear probing, never
+  // more than 70% full): the slots of a probe lie side by side, and a slot
+  // costs no allocation of its own.
   std::vector<TSlot> slots_;
   std::size_t held_ = 0;
   std::unordered_set<TKey, THash> moreFields_;    // by ticket, time, field
