@@ -10,6 +10,7 @@
 #include "convert/side_file.h"
 #include "convert/side_files.h"
 #include "convert/stages/stages.h"
+#include "convert/target_page_cache.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void ConvertAll(TConversionContext& context, TRunSummary& notes) {
   RequireDistinctDatabases(context.Settings());
   RequireReplaceableSideFiles(context.Settings());
   context.OpenDatabases();
+  SizeTargetPageCache(context.Target(), context.Settings().SourcePath);
   notes.rolledBackTargetJournal = context.TargetJournalRolledBack();
   CheckTables(context);
   RefuseNamesWithZeroBytes(context);
