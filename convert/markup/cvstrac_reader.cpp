@@ -60,6 +60,17 @@ bool IsImageUrl(std::string_view url) {
   return false;
 }
 
+// The bytes NormalizeText may change: CR, NUL, the ASCII separators at
+// which Trac ends a line, and all but ASCII (which may be no UTF-8, or a
+// line separator).
+constexpr std::array<bool, 256> MakeNormalizedAway() {
+  std::array<bool, 256> away{};
+  for (int b = 0x80; b < 0x100; ++b) away[b] = true;
+  away['\r'] = away['\0'] = away[0x1C] = away[0x1D] = away[0x1E] = true;
+  return away;
+}
+constexpr std::array<bool, 256> kNormalizedAway = MakeNormalizedAway();
+
 // The bytes that end a run of text inside a word: a blank, a line end, and
 // the starts of markup and HTML.
 constexpr std::array<bool, 256> MakeEndsWordRun() {
@@ -95,12 +106,9 @@ constexpr std::string_view kBuiltinMarkups[] = {
 
 bool IsNormalized(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      if (b < 0x20 && (b == '\r' || b == '\0' || (b >= 0x1C && b <= 0x1E))) return false;
-      ++i;
-      continue;
-    }
+    while (i < text.size() && !kNormalizedAway[static_cast<unsigned char>(text[i])]) ++i;
+    if (i >= text.size()) break;
+    if (static_cast<unsigned char>(text[i]) < 0x80) return false;
     const TCodePoint cp = DecodeAt(text, i);
     if ((cp.Value == 0xFFFD && cp.Length == 1) || IsTracLineBreak(cp.Value)) return false;
     i += cp.Length;
@@ -111,16 +119,14 @@ bool IsNormalized(std::string_view text) {
 std::string NormalizeText(std::string_view text, std::vector<TMarkupLoss>& losses) {
   std::string out;
   out.reserve(text.size());
+  // Every line end of the text is one LF of `out`: a loss's line is counted
+  // there when there is one.
   std::size_t line = 1;
+  std::size_t counted = 0;
   for (std::size_t i = 0; i < text.size();) {
     // Runs of ASCII other than CR and NUL are copied as they are.
     std::size_t run = i;
-    while (run < text.size()) {
-      const auto b = static_cast<unsigned char>(text[run]);
-      if (b >= 0x80 || b == '\r' || b == '\0' || (b >= 0x1C && b <= 0x1E)) break;
-      if (b == '\n') ++line;
-      ++run;
-    }
+    while (run < text.size() && !kNormalizedAway[static_cast<unsigned char>(text[run])]) ++run;
     if (run > i) {
       out.append(text, i, run - i);
       i = run;
@@ -129,17 +135,18 @@ std::string NormalizeText(std::string_view text, std::vector<TMarkupLoss>& losse
     const char c = text[i];
     if (c == '\r') {
       out += '\n';
-      ++line;
       i += text.compare(i, 2, "\r\n") == 0 ? 2 : 1;
       continue;
     }
-    if (c == '\n') ++line;
     if (c == '\0') {
       ++i;
       continue;
     }
     const TCodePoint cp = DecodeAt(text, i);
-    if (cp.Value != '\n' && IsTracLineBreak(cp.Value)) {
+    if (IsTracLineBreak(cp.Value)) {
+      line += static_cast<std::size_t>(
+          std::count(out.begin() + static_cast<std::ptrdiff_t>(counted), out.end(), '\n'));
+      counted = out.size();
       out += ' ';
       losses.push_back({EMarkupLoss::LineSeparator, line});
     } else if (cp.Value == 0xFFFD && cp.Length == 1) {
