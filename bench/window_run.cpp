@@ -22,8 +22,7 @@ class TScriptedDialogs : public TModalDialogs {
  public:
   explicit TScriptedDialogs(std::string password) : password_(std::move(password)) {}
 
-  void ShowFailure(QWidget*, const QString&, const QString& text,
-                   const QString& details) override {
+  void ShowFailure(QWidget*, const QString&, const QString& text, const QString& details) override {
     std::fprintf(stderr, "%s\n%s\n", text.toUtf8().constData(), details.toUtf8().constData());
     failed = true;
   }

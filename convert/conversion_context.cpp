@@ -51,6 +51,7 @@ void TConversionContext::OpenDatabases() {
   target_ = settings_.DryRun ? DryRunCopy(settings_.TargetPath, targetJournalRolledBack_)
                              : std::make_unique<TSQLiteDatabase>(settings_.TargetPath);
   batch_.SetTarget(target_.get());
+  markup_.SetLengthLimit(target_->MaxLength());
 }
 
 void TConversionContext::CloseDatabases() noexcept {

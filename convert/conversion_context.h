@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "convert/commit_batch.h"
 #include "convert/conversion_settings.h"
 #include "convert/log.h"
 #include "convert/markup_texts.h"
 #include "convert/query_rows.h"
+#include "convert/source_texts_apart.h"
 #include "convert/target_schema.h"
 #include "convert/text_decoder.h"
 #include "db/sqlite_database.h"
@@ -60,6 +62,10 @@ class TConversionContext {
   // the target counts: these are not counted again.
   TSourceRows SourceQueryUncounted(const std::string& sql) {
     return TSourceRows(source_->OpenCursor(sql), decoder_, uncountedTexts_);
+  }
+  // The query of `table` with `columns` (large texts) read apart from its rows.
+  TSourceTextsApart SourceTextsApart(const std::string& table, std::vector<std::string> columns) {
+    return TSourceTextsApart(*source_, decoder_, legacyTexts_, table, std::move(columns));
   }
   bool SourceHasTable(const std::string& name) { return source_->HasTable(name); }
   // The stored bytes of one source value, unchanged, to be read piece by

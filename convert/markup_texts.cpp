@@ -11,8 +11,16 @@ void TMarkupTexts::SetFacts(TMarkupFacts facts) {
   context_.AttachmentsByNumber = &facts_.ByNumber;
 }
 
-std::string TMarkupTexts::Text(const std::string& text, std::string_view realm,
-                               const std::string& parent, std::string_view place) {
+namespace {
+
+std::string PlaceName(std::string_view realm, const std::string& parent, std::string_view place) {
+  return (realm == "wiki" ? "wiki page " : "ticket ") + parent + " " + std::string(place);
+}
+
+}  // namespace
+
+std::string TMarkupTexts::Text(std::string text, std::string_view realm, const std::string& parent,
+                               std::string_view place) {
   if (!translate_ || text.empty()) return text;
   std::string key(realm);
   key += '\n';
@@ -25,12 +33,18 @@ std::string TMarkupTexts::Text(const std::string& text, std::string_view realm,
   }
   TMarkupTranslation translation = TranslateMarkup(text, context_);
   ++translated_;
+  if (translation.Text.size() > lengthLimit_) {
+    // Storing the translation would fail the run; the text as written
+    // loses its formatting in Trac, but nothing of what it says.
+    tooLong_.push_back(PlaceName(realm, parent, place));
+    return text;
+  }
   if (translation.Text != text) ++changed_;
   for (const TMarkupLoss& loss : translation.Losses) {
     ++losses_;
     if (lossPlaces_.size() < kPlacesKept) {
-      lossPlaces_.push_back((realm == "wiki" ? "wiki page " : "ticket ") + parent + " " +
-                            std::string(place) + ", line " + std::to_string(loss.Line) + ": " +
+      lossPlaces_.push_back(PlaceName(realm, parent, place) + ", line " +
+                            std::to_string(loss.Line) + ": " +
                             std::string(MarkupLossName(loss.Kind)));
     }
   }

@@ -35,11 +35,16 @@ class TMarkupTexts {
 
   bool Translates() const { return translate_; }
   void SetFacts(TMarkupFacts facts);
+  // The longest text the target can store, in bytes: a translation that
+  // comes out longer keeps the text as CVSTrac stored it.
+  void SetLengthLimit(std::size_t bytes) { lengthLimit_ = bytes; }
 
   // `text` as Trac stores it. `realm` ("ticket" or "wiki") and `parent` (the
   // ticket number or page name) name whose attachments an image may show;
   // `place` names the text in the report ("version 3", "description").
-  std::string Text(const std::string& text, std::string_view realm, const std::string& parent,
+  // `text` is taken: kept texts are moved on, translated ones freed as soon
+  // as their translation is done.
+  std::string Text(std::string text, std::string_view realm, const std::string& parent,
                    std::string_view place);
 
   int Translated() const { return translated_; }
@@ -47,6 +52,9 @@ class TMarkupTexts {
   int Losses() const { return losses_; }
   // The first places of losses: "wiki page Start version 2, line 4: link in fixed font".
   const std::vector<std::string>& LossPlaces() const { return lossPlaces_; }
+  // The places of texts kept untranslated because their translation is
+  // longer than the target can store.
+  const std::vector<std::string>& TooLong() const { return tooLong_; }
 
  private:
   bool translate_;
@@ -56,4 +64,6 @@ class TMarkupTexts {
   int changed_ = 0;
   int losses_ = 0;
   std::vector<std::string> lossPlaces_;
+  std::size_t lengthLimit_ = static_cast<std::size_t>(-1);
+  std::vector<std::string> tooLong_;
 };

@@ -66,6 +66,7 @@ void NoteMarkup(const TMarkupTexts& markup, TRunSummary& notes) {
   notes.markupChanged = markup.Changed();
   notes.markupLosses = markup.Losses();
   notes.markupLossPlaces = markup.LossPlaces();
+  notes.markupTooLong = markup.TooLong();
 }
 
 // Where the side files go, for the closing report: the real run's place,

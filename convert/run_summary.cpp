@@ -42,6 +42,11 @@ std::vector<std::string> ReportLines(const TRunSummary& summary, const std::stri
                          ? " (the first " + std::to_string(summary.markupLossPlaces.size()) + ")"
                          : ""));
     for (const std::string& place : summary.markupLossPlaces) lines.push_back("    " + place);
+    // Only a text near SQLite's limit of a value's length gets here.
+    if (!summary.markupTooLong.empty()) {
+      AddList(lines, "texts kept in CVSTrac's markup, too long for the target once translated",
+              summary.markupTooLong);
+    }
   }
   AddList(lines, "left out", summary.leftOut);
   lines.emplace_back(dryRun ? "What would stay behind in CVSTrac (Trac gets none of it):"

@@ -30,6 +30,7 @@ struct TRunSummary {
   int markupChanged = 0;
   int markupLosses = 0;
   std::vector<std::string> markupLossPlaces;
+  std::vector<std::string> markupTooLong;
   // What CVSTrac holds that Trac receives nothing of, with counts:
   // "12 check-ins that are not milestones (...)".
   std::vector<std::string> leftBehind;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "convert/numbers.h"
 #include "convert/text_utils.h"
@@ -10,7 +11,7 @@ std::string TicketWikiText(TMarkupTexts& markup, std::string text, const std::st
                            std::string_view place) {
   // Kept texts are moved on, not copied.
   if (!markup.Translates()) return text;
-  return markup.Text(text, "ticket", ticket, place);
+  return markup.Text(std::move(text), "ticket", ticket, place);
 }
 
 std::string ParentTicketValue(const std::string& derivedfrom) {

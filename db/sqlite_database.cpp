@@ -214,6 +214,10 @@ void TSQLiteDatabase::RollbackTransaction() {
 
 bool TSQLiteDatabase::TransactionActive() const { return HasOpenTransaction(handle_.get()); }
 
+std::size_t TSQLiteDatabase::MaxLength() const {
+  return static_cast<std::size_t>(sqlite3_limit(handle_.get(), SQLITE_LIMIT_LENGTH, -1));
+}
+
 std::unique_ptr<TSQLiteBlob> TSQLiteDatabase::OpenBlob(const std::string& table,
                                                        const std::string& column, long long rowid) {
   return std::make_unique<TSQLiteBlob>(handle_.get(), table, column, rowid);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -12,6 +13,7 @@
 #include "db/sqlite_blob.h"
 #include "db/sqlite_cursor.h"
 #include "db/sqlite_table.h"
+#include "db/sqlite_text_column.h"
 #include "db/statement_handle.h"
 
 struct sqlite3;
@@ -66,6 +68,15 @@ class TSQLiteDatabase {
   // connection closes.
   std::unique_ptr<TSQLiteBlob> OpenBlob(const std::string& table, const std::string& column,
                                         long long rowid);
+  // `column` of `table`, read row by row from the stored bytes. The reader
+  // must be gone before the connection closes.
+  std::unique_ptr<TSQLiteTextColumn> OpenTextColumn(const std::string& table,
+                                                    const std::string& column) {
+    return std::make_unique<TSQLiteTextColumn>(handle_.get(), table, column);
+  }
+
+  // The longest text or blob the connection stores, in bytes.
+  std::size_t MaxLength() const;
 
   void OpenTransaction();
   void CommitTransaction();

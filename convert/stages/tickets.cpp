@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,18 +25,26 @@ const char* const kInsertTicket =
 const char* const kInsertCustomValue =
     "INSERT INTO ticket_custom (ticket, name, value) VALUES (?, ?, ?);";
 
+// The texts read apart from the ticket rows, in this order: they may be the
+// largest values of the run.
+const std::vector<std::string> kLargeTicketTexts{"description", kRemarksColumn};
+constexpr std::size_t kDescriptionApart = 0;
+constexpr std::size_t kRemarksApart = 1;
+
 // The columns of the source ticket query.
 struct TTicketColumns {
   TColumn tn, origtime, status, assignedto, version, priority, severity, type, title, changetime,
-      subsystem, owner, contact, description;
-  // The column of each custom field, in the order of the fields.
+      subsystem, owner, contact;
+  // The column of each custom field, in the order of the fields; remarks
+  // are read apart (kRemarksApart), so theirs is not used.
   std::vector<TColumn> custom;
 };
 
 // Names the columns in the order the missing-column failure names them; the
 // columns of all five slots follow, labelled or not, so a missing one stops
 // the run even when no custom field is in use.
-TTicketColumns TicketColumns(TSourceRows& tickets, const TCustomFields& fields) {
+TTicketColumns TicketColumns(TSourceRows& tickets, TSourceTextsApart& texts,
+                             const TCustomFields& fields) {
   TTicketColumns c;
   c.tn = tickets.Column("tn");
   c.origtime = tickets.Column("origtime");
@@ -44,15 +53,14 @@ TTicketColumns TicketColumns(TSourceRows& tickets, const TCustomFields& fields) 
   c.version = tickets.Column("version");
   c.priority = tickets.Column("priority");
   c.severity = tickets.Column("severity");
-  const TColumn remarks = tickets.Column(kRemarksColumn);
   c.type = tickets.Column("type");
   c.title = tickets.Column("title");
   c.changetime = tickets.Column("changetime");
   c.subsystem = tickets.Column("subsystem");
   c.owner = tickets.Column("owner");
   c.contact = tickets.Column("contact");
-  c.description = tickets.Column("description");
-  std::map<std::string, TColumn> sourceColumns{{kRemarksColumn, remarks}};
+  texts.NameColumns(tickets);
+  std::map<std::string, TColumn> sourceColumns{{kRemarksColumn, TColumn()}};
   for (const char* column : kCustomFieldColumns) sourceColumns[column] = tickets.Column(column);
   sourceColumns[kDerivedFromColumn] = tickets.Column(kDerivedFromColumn);
   for (const TCustomFieldSlot& field : fields.All()) {
@@ -61,10 +69,9 @@ TTicketColumns TicketColumns(TSourceRows& tickets, const TCustomFields& fields) 
   return c;
 }
 
-// A ticket's value of a custom field, from its source column as read.
-std::string CustomValue(TMarkupTexts& markup, const std::string& tn, const TCustomFieldSlot& field,
-                        const std::string& text) {
-  if (field.sourceColumn == kRemarksColumn) return TicketWikiText(markup, text, tn, "remarks");
+// A ticket's value of a custom field other than the remarks, from its
+// source column as read.
+std::string CustomValue(const TCustomFieldSlot& field, const std::string& text) {
   if (field.sourceColumn == kDerivedFromColumn) return ParentTicketValue(text);
   return field.choices.NameOf(text);
 }
@@ -77,6 +84,7 @@ void LowerEarliestTime(std::string& earliest, const std::string& origtime) {
 struct TTicketStage {
   TConversionContext& context;
   TSourceRows& tickets;
+  TSourceTextsApart& texts;
   const TTicketColumns& columns;
   const TCustomFields& fields;
   const TEnumNames& enums;
@@ -158,17 +166,26 @@ struct TTicketStage {
     // The source text goes once translated: a description may be the
     // largest value of the run, and the insert makes a copy of its own.
     const std::string description =
-        TicketWikiText(context.Markup(), tickets.TakeText(columns.description), tn, "description");
+        TicketWikiText(context.Markup(), texts.Take(tickets, kDescriptionApart), tn, "description");
+    const std::vector<TCustomFieldSlot>& slots = fields.All();
+    const bool hasRemarks = std::any_of(slots.begin(), slots.end(), [](const TCustomFieldSlot& f) {
+      return f.sourceColumn == kRemarksColumn;
+    });
+    const std::string remarks =
+        hasRemarks
+            ? TicketWikiText(context.Markup(), texts.Take(tickets, kRemarksApart), tn, "remarks")
+            : std::string();
     const TDefaultedValues defaulted = DefaultedValues();
     context.InUnit([&] {
       const std::int64_t id = NumericPosition(tn, kInsertTicket);
       target.RunStatement(kInsertTicket, TicketValues(id, defaulted, status, version, description));
-      const std::vector<TCustomFieldSlot>& slots = fields.All();
       for (std::size_t i = 0; i < slots.size(); ++i) {
+        const bool isRemarks = slots[i].sourceColumn == kRemarksColumn;
+        const std::string value =
+            isRemarks ? std::string() : CustomValue(slots[i], Read(columns.custom[i]));
         target.RunStatement(kInsertCustomValue,
                             {TBoundValue::Integer(id), TBoundValue::Borrowed(slots[i].name),
-                             TBoundValue::Text(CustomValue(context.Markup(), tn, slots[i],
-                                                           Read(columns.custom[i])))});
+                             TBoundValue::Borrowed(isRemarks ? remarks : value)});
       }
     });
     Tally(defaulted);
@@ -196,13 +213,14 @@ struct TTicketStage {
 
 TConvertedTickets ConvertTickets(TConversionContext& context, const TCustomFields& fields,
                                  const TEnumNames& enums, TRunSummary& notes) {
-  TSourceRows tickets = context.SourceQuery("SELECT * FROM ticket;");
+  TSourceTextsApart texts = context.SourceTextsApart("ticket", kLargeTicketTexts);
+  TSourceRows tickets = context.SourceQuery(texts.Query());
 
-  const TTicketColumns columns = TicketColumns(tickets, fields);
+  const TTicketColumns columns = TicketColumns(tickets, texts, fields);
   tickets.LookUpColumns();
-  TTicketStage stage{
-      context, tickets, columns, fields, enums, notes, context.TargetSchema().TimeScale(),
-      {},      {},      {}};
+  TTicketStage stage{context, tickets, texts, columns,
+                     fields,  enums,   notes, context.TargetSchema().TimeScale(),
+                     {},      {},      {}};
   const long long total = tickets.RowCount();
   for (long long row = 1; !tickets.AtEnd(); ++row, tickets.NextRow()) {
     stage.ConvertRow();

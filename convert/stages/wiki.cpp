@@ -83,32 +83,41 @@ std::string RevisionTime(const std::string& invtime) {
 }
 
 struct TRevision {
-  std::string name, time, who, ipaddr, text, locked;
+  std::string name, time, who, ipaddr, locked;
 };
 
 // The columns of the source wiki query. Each is looked up as it is first
-// needed, so a missing one stops the run exactly there.
+// needed, so a missing one stops the run exactly there. The text is read
+// apart from the row: it may be the largest value of the run.
 struct TRevisionColumns {
-  TColumn name, invtime, who, ipaddr, text, locked;
+  TColumn name, invtime, who, ipaddr, locked;
 };
 
-TRevisionColumns RevisionColumns(TSourceRows& source) {
-  return {source.Column("name"),   source.Column("invtime"), source.Column("who"),
-          source.Column("ipaddr"), source.Column("text"),    source.Column("locked")};
+TRevisionColumns RevisionColumns(TSourceRows& source, TSourceTextsApart& texts) {
+  TRevisionColumns columns{source.Column("name"),
+                           source.Column("invtime"),
+                           source.Column("who"),
+                           source.Column("ipaddr"),
+                           {}};
+  texts.NameColumns(source);
+  columns.locked = source.Column("locked");
+  return columns;
 }
 
+// The revision of the current row, without its text.
 TRevision ReadRevision(TSourceRows& source, const TRevisionColumns& columns) {
   TRevision revision;
   revision.name = source.Text(columns.name);
   revision.time = RevisionTime(source.Text(columns.invtime));
   revision.who = source.Text(columns.who);
   revision.ipaddr = source.Text(columns.ipaddr);
-  revision.text = source.Text(columns.text);
   revision.locked = source.Text(columns.locked);
   return revision;
 }
 
-void WriteRevision(TConversionContext& context, const TRevision& revision, std::int64_t version) {
+// `text` is given up to its translation: the insert makes a copy of its own.
+void WriteRevision(TConversionContext& context, const TRevision& revision, std::string text,
+                   std::int64_t version) {
   const TBoundValue name = TBoundValue::Text(revision.name);
   const TBoundValue number = TBoundValue::Integer(version);
   const TTargetSchema& schema = context.TargetSchema();
@@ -116,14 +125,16 @@ void WriteRevision(TConversionContext& context, const TRevision& revision, std::
   const TBoundValue time =
       TBoundValue::Integer(NumericPosition(revision.time, statement, schema.TimeScale()));
   const TBoundValue author = TBoundValue::Text(revision.who);
-  const TBoundValue text = TBoundValue::Text(context.Markup().Text(
-      revision.text, "wiki", revision.name, "version " + std::to_string(version)));
+  const std::string stored = context.Markup().Text(std::move(text), "wiki", revision.name,
+                                                   "version " + std::to_string(version));
+  const TBoundValue storedText = TBoundValue::Borrowed(stored);
   const TBoundValue readonly = TBoundValue::Integer(NumericPosition(revision.locked, statement));
   if (schema.wikiHasIpnr) {
-    context.RunUnit(kInsertRevisionWithIpnr, {name, number, time, author,
-                                              TBoundValue::Text(revision.ipaddr), text, readonly});
+    context.RunUnit(
+        kInsertRevisionWithIpnr,
+        {name, number, time, author, TBoundValue::Text(revision.ipaddr), storedText, readonly});
   } else {
-    context.RunUnit(kInsertRevision, {name, number, time, author, text, readonly});
+    context.RunUnit(kInsertRevision, {name, number, time, author, storedText, readonly});
   }
 }
 
@@ -132,10 +143,11 @@ void WriteRevision(TConversionContext& context, const TRevision& revision, std::
 void ConvertWiki(TConversionContext& context, const std::string& EarliestTicketTime,
                  TRunSummary& notes) {
   StampExistingPages(context, EarliestTicketTime);
-  TSourceRows source = context.SourceQuery("SELECT * FROM wiki;");
+  TSourceTextsApart texts = context.SourceTextsApart("wiki", {"text"});
+  TSourceRows source = context.SourceQuery(texts.Query());
 
   TWikiVersions versions = ReadTargetVersions(context.Target());
-  const TRevisionColumns columns = RevisionColumns(source);
+  const TRevisionColumns columns = RevisionColumns(source, texts);
   const long long total = source.RowCount();
   long long written = 0;
   for (long long row = 1; !source.AtEnd(); ++row, source.NextRow()) {
@@ -144,7 +156,7 @@ void ConvertWiki(TConversionContext& context, const std::string& EarliestTicketT
     // A revision without an author is left out and uses up no version.
     if (!HasCharAboveSpace(revision.who)) continue;
     const std::int64_t version = versions[AsciiLower(revision.name)].Next(revision.name);
-    WriteRevision(context, revision, version);
+    WriteRevision(context, revision, texts.Take(source, 0), version);
     ++written;
   }
   if (written < total) {
