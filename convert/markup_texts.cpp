@@ -32,13 +32,13 @@ std::string TMarkupTexts::Text(std::string text, std::string_view realm, const s
     context_.Attachments.clear();
   }
   TMarkupTranslation translation = TranslateMarkup(text, context_);
-  ++translated_;
   if (translation.Text.size() > lengthLimit_) {
     // Storing the translation would fail the run; the text as written
     // loses its formatting in Trac, but nothing of what it says.
     tooLong_.push_back(PlaceName(realm, parent, place));
     return text;
   }
+  ++translated_;
   if (translation.Text != text) ++changed_;
   for (const TMarkupLoss& loss : translation.Losses) {
     ++losses_;

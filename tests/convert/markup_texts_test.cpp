@@ -16,5 +16,5 @@ TEST(MarkupTexts, ATranslationTooLongToStoreKeepsTheTextAsWritten) {
   markup.SetLengthLimit(text.size() + 4);
   EXPECT_EQ(markup.Text(text, "ticket", "7", "description"), "Some '''bold''' words");
   EXPECT_EQ(markup.TooLong().size(), 1U);
-  EXPECT_EQ(markup.Translated(), 2);
+  EXPECT_EQ(markup.Translated(), 1);  // the text kept is not counted as translated
 }
