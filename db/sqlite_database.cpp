@@ -12,14 +12,13 @@
 
 namespace {
 
-// Makes a kept statement ready for its next use, whichever way this one ends.
+// Makes a kept statement ready for its next use, whichever way this one
+// ends. Its bindings stay: SQLite reads them only when the statement steps,
+// and each use binds anew (RunStatement clears what a use leaves unbound).
 class TStatementUse {
  public:
   explicit TStatementUse(sqlite3_stmt* statement) : statement_(statement) {}
-  ~TStatementUse() {
-    sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
-  }
+  ~TStatementUse() { sqlite3_reset(statement_); }
   TStatementUse(const TStatementUse&) = delete;
   TStatementUse& operator=(const TStatementUse&) = delete;
 
@@ -164,6 +163,10 @@ sqlite3_stmt* TSQLiteDatabase::Prepared(std::string_view sql) {
 void TSQLiteDatabase::RunStatement(std::string_view sql, std::span<const TBoundValue> values) {
   sqlite3_stmt* statement = Prepared(sql);
   TStatementUse use(statement);
+  // A placeholder left without a value reads NULL, not the last use's value.
+  if (values.size() < static_cast<std::size_t>(sqlite3_bind_parameter_count(statement))) {
+    sqlite3_clear_bindings(statement);
+  }
   Bind(handle_.get(), statement, sql, values);
   const bool inTransaction = HasOpenTransaction(handle_.get());
   Check(handle_.get(), sqlite3_step(statement), SQLITE_DONE, "Error executing SQL statement", sql,

@@ -273,6 +273,17 @@ TEST_F(SQLiteDatabase, BindsTextsAsTheyAre) {
             (std::vector<std::vector<std::string>>{{"7", tricky, "text"}, {"8", "", "text"}}));
 }
 
+// The statement is kept for its text and used again: a placeholder that a
+// later use leaves without a value is NULL, not what an earlier use bound.
+TEST_F(SQLiteDatabase, KeptStatementForgetsEarlierValues) {
+  TSQLiteDatabase db(path_);
+  const char* const insert = "INSERT INTO item (id, name) VALUES (?, ?);";
+  db.RunStatement(insert, {TBoundValue::Integer(1), TBoundValue::Text("a")});
+  db.RunStatement(insert, {TBoundValue::Integer(2)});
+  EXPECT_EQ(QueryRows(path_, "SELECT quote(id), quote(name) FROM item ORDER BY rowid;"),
+            (std::vector<std::vector<std::string>>{{"1", "'a'"}, {"2", "NULL"}}));
+}
+
 TEST_F(SQLiteDatabase, MoreValuesThanPlaceholdersFail) {
   TSQLiteDatabase db(path_);
   EXPECT_EQ(
