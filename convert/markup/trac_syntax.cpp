@@ -287,6 +287,13 @@ std::size_t TTracLine::PlainEnd(std::size_t pos, char32_t before, std::size_t li
         }
         break;
       case kPlainBlank:
+        // A blank before a printable character but "|" starts nothing.
+        if (pos + 1 < line_.size() && line_[pos + 1] > ' ' && line_[pos + 1] < 0x7F &&
+            line_[pos + 1] != '|' && !(pos == 0 && lineStart_)) {
+          break;
+        }
+        may = MayMatchAt(pos, before);
+        break;
       case kPlainCheck:
         may = byte >= 0x80 || MayMatchAt(pos, before);
         break;
