@@ -705,6 +705,12 @@ void TTracWriter::EscapeLine(std::vector<TSegment>& input, std::string& out) {
       // plain "[" just before is written as a span too, or the span's "[["
       // would be a longer bracket.
       guard.BeforeMacro(pos);
+      // A plain "!" just before would escape the span, and one before that
+      // the span it goes in: each goes in a span of its own.
+      std::size_t bangs = 0;
+      while (out.size() - bangs > plainFrom && out[out.size() - 1 - bangs] == '!') ++bangs;
+      out.resize(out.size() - bangs);
+      for (; bangs > 0; --bangs) out += Wrapped("!");
       const std::size_t length = DecodeAt(raw, pos).Length;
       out += Wrapped(std::string_view(raw).substr(pos, length));
       pos += length;

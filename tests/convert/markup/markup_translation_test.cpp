@@ -213,6 +213,8 @@ const TMarkupCase kInsertedMacros[] = {
     // A span inside the run of an escaped link's target would lengthen it:
     // the link is taken apart instead.
     {"LinkRunsOverOpenBracket", "t:1,[ c:~~", "[[span(t)]]:1,[[span([)]] c:[[comment()]]!~~"},
+    // A plain "!" before a span would escape it, and one before that too.
+    {"BangsBeforeSpan", "x!!t:1,[ c", "x[[span(!)]][[span(!)]][[span(t)]]:1,[ c"},
 };
 INSTANTIATE_TEST_SUITE_P(InsertedMacros, Translation, testing::ValuesIn(kInsertedMacros));
 
