@@ -1,45 +1,56 @@
 #pragma once
 
-#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "convert/batch_writer.h"
 #include "convert/log.h"
 #include "db/bound_value.h"
-#include "db/sqlite_exception.h"
 
 class TSQLiteDatabase;
 
-// When a batch is full: after this many units or this much time since its
-// first one, whichever comes first. Measured: SQLite copies a page into the
-// journal once per transaction, so small batches copy the busy index pages
-// again and again; at 20,000 tickets 2,000 units took half as long again as
-// 10,000. Beyond that the time limit decides, which keeps the log moving.
-struct TBatchLimits {
-  int units = 10000;
-  std::chrono::milliseconds duration{200};
-};
-
 // Groups the writes of a run into few commits while every unit stays
-// atomic. A unit (the statements that are stored together or not at all) is
-// a savepoint inside the transaction of a batch; the batch is committed when
-// it is full, at the end of each step and before a failure goes on, so a
-// failing unit is rolled back alone and every unit before it is stored.
+// atomic, and hands them to a writer on a thread of its own
+// (TBatchWriter), so that reading the source and preparing the rows go on
+// while SQLite writes. A unit (the statements that are stored together or
+// not at all) is queued whole with values of its own: a borrowed text is
+// copied once, an owned one is moved. The batch is committed when it is
+// full and at the end of each step; a failing unit is undone alone, every
+// unit before it is committed, and its failure stops the reading at the
+// next unit queued or at the step's end, with the same exception.
 //
-// The log lines of a step are held until the commit that stores what they
-// report: a commit that fails drops its units and their lines together, so
-// the log never shows more than the target holds. Outside a step each unit
-// is a batch of its own and lines go straight through.
+// The log lines of a step are held until the commit of the batch they fall
+// in (with the unit queued next), and shown in order on this thread, never
+// on the writer's: a commit that fails drops its units and their lines
+// together, and the lines after a failing unit are dropped with the units
+// read after it, so the log never shows more than the target holds. Outside a step
+// each unit is a batch of its own, written before the call returns, and
+// lines go straight through.
 //
-// Borrows the target connection; used from one thread.
+// Borrows the target connection, which it lends back through Target() with
+// every queued unit written. Used from one thread.
 class TCommitBatch : public TLog {
  public:
   explicit TCommitBatch(TLog& shown, TBatchLimits limits = {}) : shown_(shown), limits_(limits) {}
+  ~TCommitBatch() override;
+  TCommitBatch(const TCommitBatch&) = delete;
+  TCommitBatch& operator=(const TCommitBatch&) = delete;
 
-  void SetTarget(TSQLiteDatabase* target) { target_ = target; }
+  // Starts the writer on `target`, or (nullptr) stops it, dropping what is
+  // still queued.
+  void SetTarget(TSQLiteDatabase* target);
+  // The target, once every unit queued so far is written (full batches
+  // committed, the one in progress open): for reading it, or for a
+  // statement outside any unit.
+  TSQLiteDatabase& Target();
 
   // Held while a step or a batch is open, shown at once otherwise.
   void Append(const std::string& line) override { Add(line, false); }
@@ -63,23 +74,23 @@ class TCommitBatch : public TLog {
     }
   }
 
-  // A unit of one statement. SQLite undoes a failing statement by itself and
-  // keeps the transaction, so no savepoint is needed around it.
+  // A unit of one statement, or a statement of the unit that RunUnit runs.
   void RunStatementUnit(std::string_view sql, std::span<const TBoundValue> values);
+  // The same, taking the values' texts over instead of copying them.
+  void RunStatementUnit(std::string_view sql, std::vector<TBoundValue>&& values);
 
+  // The statements that `body` runs through RunStatementUnit form one unit.
+  // A failure inside `body` drops them all.
   template <typename Body>
   void RunUnit(Body&& body) {
-    BeginUnit();
+    ++unitDepth_;
     try {
       body();
-    } catch (const ESQLiteException& failure) {
-      AbandonUnit(failure.EndedTransaction());
-      throw;
     } catch (...) {
-      AbandonUnit(false);
+      if (--unitDepth_ == 0) unit_ = {};
       throw;
     }
-    EndUnit();
+    if (--unitDepth_ == 0) Queue(std::exchange(unit_, {}));
   }
 
  private:
@@ -88,35 +99,45 @@ class TCommitBatch : public TLog {
     try {
       return body();
     } catch (...) {
-      EndStep();  // a commit that fails here stops the run with its own failure
+      EndStep();  // a failure of the writer before this one goes on instead
       throw;
     }
   }
 
   void Add(const std::string& line, bool row);
-  void OpenBatch();
-  void BeginUnit();
-  void EndUnit();
-  // `transactionEnded`: SQLite rolled the whole transaction back itself.
-  void AbandonUnit(bool transactionEnded);
-  void AfterFailedStatement(bool transactionEnded);
-  void UnitDone();
+  void AddStatement(std::string_view sql, std::vector<TBoundValue> values);
+  void Queue(TQueuedUnit unit);
   void EndStep();
-  bool Full() const;
-  void Commit();
-  void DropBatch() noexcept;
-  void ShowHeld();
+  // Waits for the writer; `commit`: the batch in progress committed too.
+  void Wait(bool commit);
+  // Whether a line held after the `tag`-th unit queued may be shown.
+  bool Stored(long long tag) const;
+  void ShowStored();
+  // After a failure: the lines of units that are not stored go.
+  void DropUnstored();
+  const std::string* Interned(std::string_view sql);
 
   TLog& shown_;
   const TBatchLimits limits_;
   TSQLiteDatabase* target_ = nullptr;
   int stepDepth_ = 0;
   int unitDepth_ = 0;
-  int unitsInBatch_ = 0;
-  std::chrono::steady_clock::time_point batchStart_;
+  TQueuedUnit unit_;  // the unit that RunUnit is putting together
+  // Units up to here were dropped by a failure: their lines are gone.
+  long long dropped_ = 0;
   struct THeldLine {
     std::string text;
     bool row;
+    long long tag;  // the units queued before it
   };
-  std::vector<THeldLine> held_;
+  std::deque<THeldLine> held_;
+  // Statement texts, each kept once for the queued units that name it.
+  struct TTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+  std::unordered_set<std::string, TTextHash, std::equal_to<>> statements_;
+  std::unique_ptr<TBatchWriter> writer_;  // last: stops before the texts go
 };

@@ -55,7 +55,7 @@ void TConversionContext::OpenDatabases() {
 }
 
 void TConversionContext::CloseDatabases() noexcept {
-  batch_.SetTarget(nullptr);
+  batch_.SetTarget(nullptr);  // the writer stops before its connection closes
   source_.reset();
   target_.reset();
 }

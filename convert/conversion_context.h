@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -28,9 +30,11 @@
 // Owns both connections; CloseDatabases() closes the source first, then the
 // target (which rolls back a transaction still open). The source is read in
 // one read transaction from OpenDatabases() to its close: one snapshot. Writes to the target
-// go through units (RunUnit, InUnit); each step of the run goes through
-// RunStep, which commits the units in batches and holds the step's log lines
-// until they are stored (TCommitBatch). Lives for one run; one thread.
+// go through units (RunUnit, InUnit), which a writer thread stores while
+// the stage reads on; each step of the run goes through RunStep, which
+// commits the units in batches and holds the step's log lines until they
+// are stored (TCommitBatch). Lives for one run; used from one thread (the
+// writer's is its own).
 class TConversionContext {
  public:
   // `runTime`: when the run started, in seconds since 1970; later dates lie
@@ -74,7 +78,9 @@ class TConversionContext {
                                           long long rowid) {
     return source_->OpenBlob(table, column, rowid);
   }
-  TSQLiteDatabase& Target() { return *target_; }
+  // With every unit queued so far written: what a step reads there
+  // includes its own writes.
+  TSQLiteDatabase& Target() { return batch_.Target(); }
   // Whether the dry run's copy of the target had a hot journal (left by a
   // run that was killed) rolled back, as the real run's first read does.
   bool TargetJournalRolledBack() const { return targetJournalRolledBack_; }
@@ -92,14 +98,27 @@ class TConversionContext {
     return batch_.RunStep(
         [&]() -> decltype(auto) { return step(*this, std::forward<Inputs>(inputs)...); });
   }
-  // One statement on the target, stored on its own or not at all.
+  // One statement on the target, stored on its own or not at all; inside
+  // InUnit, one statement of that unit. The unit keeps the values: borrowed
+  // texts are copied, those of a list or a vector handed over are moved.
   void RunUnit(std::string_view sql, std::span<const TBoundValue> values = {}) {
     batch_.RunStatementUnit(sql, values);
   }
-  void RunUnit(std::string_view sql, std::initializer_list<TBoundValue> values) {
-    RunUnit(sql, std::span(values.begin(), values.size()));
+  void RunUnit(std::string_view sql, std::vector<TBoundValue>&& values) {
+    batch_.RunStatementUnit(sql, std::move(values));
   }
-  // The target statements that `body` runs, stored together or not at all.
+  template <std::size_t N>
+  void RunUnit(std::string_view sql, std::array<TBoundValue, N>&& values) {
+    RunUnit(sql, std::vector<TBoundValue>(std::make_move_iterator(values.begin()),
+                                          std::make_move_iterator(values.end())));
+  }
+  template <std::size_t N>
+  void RunUnit(std::string_view sql, TBoundValue (&&values)[N]) {
+    RunUnit(sql, std::vector<TBoundValue>(std::make_move_iterator(values),
+                                          std::make_move_iterator(values + N)));
+  }
+  // The statements that `body` runs through RunUnit, stored together or not
+  // at all.
   template <typename Body>
   void InUnit(Body&& body) {
     batch_.RunUnit(body);

@@ -24,6 +24,7 @@ class TBoundValue {
   static TBoundValue Integer(std::int64_t value) { return TBoundValue(Kind::Integer, {}, value); }
 
   Kind kind() const { return kind_; }
+  bool IsBorrowed() const { return borrowed_ != nullptr; }
   const std::string& text() const { return borrowed_ != nullptr ? *borrowed_ : text_; }
   std::int64_t integer() const { return integer_; }
 

@@ -18,9 +18,8 @@ void WriteFixedGroup(TConversionContext& context, const char* type,
                      std::span<const char* const> names) {
   context.InUnit([&] {
     for (std::size_t position = 1; position <= names.size(); ++position) {
-      context.Target().RunStatement(
-          kInsertEnum, {TBoundValue::Text(type), TBoundValue::Text(names[position - 1]),
-                        TBoundValue::Text(std::to_string(position))});
+      context.RunUnit(kInsertEnum, {TBoundValue::Text(type), TBoundValue::Text(names[position - 1]),
+                                    TBoundValue::Text(std::to_string(position))});
     }
   });
 }

@@ -136,10 +136,11 @@ struct TTicketStage {
     ++tallies.priority[values.priority];
   }
 
-  // Texts read from the row are borrowed: they stay until the next row.
+  // Texts read from the row are borrowed (the unit copies them); the
+  // description, which may be the largest value of the run, is handed over.
   std::array<TBoundValue, 17> TicketValues(std::int64_t id, const TDefaultedValues& defaulted,
                                            const std::string& status, const std::string& version,
-                                           const std::string& description) {
+                                           std::string description) {
     return {
         TBoundValue::Integer(id),
         TBoundValue::Borrowed(defaulted.type),
@@ -156,36 +157,36 @@ struct TTicketStage {
         TBoundValue::Borrowed(status),
         TBoundValue::Text(status == "closed" ? "fixed" : ""),
         TBoundValue::Borrowed(Read(columns.title)),
-        TBoundValue::Borrowed(description),
+        TBoundValue::Text(std::move(description)),
         TBoundValue::Text("")};
   }
 
   // The ticket and its custom values are stored together or not at all.
   void WriteTicket(const std::string& tn, const std::string& status, const std::string& version) {
-    TSQLiteDatabase& target = context.Target();
     // The source text goes once translated: a description may be the
-    // largest value of the run, and the insert makes a copy of its own.
-    const std::string description =
+    // largest value of the run, and it moves on into the unit.
+    std::string description =
         TicketWikiText(context.Markup(), texts.Take(tickets, kDescriptionApart), tn, "description");
     const std::vector<TCustomFieldSlot>& slots = fields.All();
     const bool hasRemarks = std::any_of(slots.begin(), slots.end(), [](const TCustomFieldSlot& f) {
       return f.sourceColumn == kRemarksColumn;
     });
-    const std::string remarks =
+    std::string remarks =
         hasRemarks
             ? TicketWikiText(context.Markup(), texts.Take(tickets, kRemarksApart), tn, "remarks")
             : std::string();
     const TDefaultedValues defaulted = DefaultedValues();
     context.InUnit([&] {
       const std::int64_t id = NumericPosition(tn, kInsertTicket);
-      target.RunStatement(kInsertTicket, TicketValues(id, defaulted, status, version, description));
+      context.RunUnit(kInsertTicket,
+                      TicketValues(id, defaulted, status, version, std::move(description)));
       for (std::size_t i = 0; i < slots.size(); ++i) {
         const bool isRemarks = slots[i].sourceColumn == kRemarksColumn;
-        const std::string value =
-            isRemarks ? std::string() : CustomValue(slots[i], Read(columns.custom[i]));
-        target.RunStatement(kInsertCustomValue,
-                            {TBoundValue::Integer(id), TBoundValue::Borrowed(slots[i].name),
-                             TBoundValue::Borrowed(isRemarks ? remarks : value)});
+        std::string value =
+            isRemarks ? std::move(remarks) : CustomValue(slots[i], Read(columns.custom[i]));
+        context.RunUnit(kInsertCustomValue,
+                        {TBoundValue::Integer(id), TBoundValue::Borrowed(slots[i].name),
+                         TBoundValue::Text(std::move(value))});
       }
     });
     Tally(defaulted);

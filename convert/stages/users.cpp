@@ -43,10 +43,10 @@ std::string DigestField(const std::string& user, const std::string& password) {
   return AsciiLower(DigestToHex(DigestOfText(user + realmPrefix + password)));
 }
 
-void InsertAttribute(TSQLiteDatabase& target, const std::string& sid, const char* name,
+void InsertAttribute(TConversionContext& context, const std::string& sid, const char* name,
                      const std::string& value) {
-  target.RunStatement(kInsertAttribute,
-                      {TBoundValue::Text(sid), TBoundValue::Text(name), TBoundValue::Text(value)});
+  context.RunUnit(kInsertAttribute,
+                  {TBoundValue::Text(sid), TBoundValue::Text(name), TBoundValue::Text(value)});
 }
 
 // The id as a message shows it. Escaped here already: a zero byte would end
@@ -139,7 +139,6 @@ void ConvertAnonymous(TConversionContext& context, TSourceRows& users, const TUs
 
 void ConvertUser(TConversionContext& context, TSourceRows& users, const TUserColumns& columns,
                  TAccountIds& accounts, TSideFile& passwd, TInitialPasswords& passwords) {
-  TSQLiteDatabase& target = context.Target();
   const std::string id = users.Text(columns.id);
   accounts.Add(id);
   if (id == kAnonymous) return ConvertAnonymous(context, users, columns, id);
@@ -149,10 +148,10 @@ void ConvertUser(TConversionContext& context, TSourceRows& users, const TUserCol
   // No time zone: CVSTrac kept none per user, and Trac shows times in the
   // server's zone until a user chooses one.
   context.InUnit([&] {
-    InsertAttribute(target, id, "name", name);
-    InsertAttribute(target, id, "email", users.Text(columns.email));
+    InsertAttribute(context, id, "name", name);
+    InsertAttribute(context, id, "email", users.Text(columns.email));
     if (context.TargetSchema().hasSessionTable) {
-      target.RunStatement(kInsertSession, {TBoundValue::Text(id), TBoundValue::Text(id)});
+      context.RunUnit(kInsertSession, {TBoundValue::Text(id), TBoundValue::Text(id)});
     }
   });
 

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "convert/conversion_context.h"
 #include "convert/conversion_error.h"
@@ -115,7 +116,7 @@ TRevision ReadRevision(TSourceRows& source, const TRevisionColumns& columns) {
   return revision;
 }
 
-// `text` is given up to its translation: the insert makes a copy of its own.
+// `text` is given up to its translation, which moves on into the unit.
 void WriteRevision(TConversionContext& context, const TRevision& revision, std::string text,
                    std::int64_t version) {
   const TBoundValue name = TBoundValue::Text(revision.name);
@@ -125,16 +126,15 @@ void WriteRevision(TConversionContext& context, const TRevision& revision, std::
   const TBoundValue time =
       TBoundValue::Integer(NumericPosition(revision.time, statement, schema.TimeScale()));
   const TBoundValue author = TBoundValue::Text(revision.who);
-  const std::string stored = context.Markup().Text(std::move(text), "wiki", revision.name,
-                                                   "version " + std::to_string(version));
-  const TBoundValue storedText = TBoundValue::Borrowed(stored);
+  TBoundValue storedText = TBoundValue::Text(context.Markup().Text(
+      std::move(text), "wiki", revision.name, "version " + std::to_string(version)));
   const TBoundValue readonly = TBoundValue::Integer(NumericPosition(revision.locked, statement));
   if (schema.wikiHasIpnr) {
-    context.RunUnit(
-        kInsertRevisionWithIpnr,
-        {name, number, time, author, TBoundValue::Text(revision.ipaddr), storedText, readonly});
+    context.RunUnit(kInsertRevisionWithIpnr,
+                    {name, number, time, author, TBoundValue::Text(revision.ipaddr),
+                     std::move(storedText), readonly});
   } else {
-    context.RunUnit(kInsertRevision, {name, number, time, author, storedText, readonly});
+    context.RunUnit(kInsertRevision, {name, number, time, author, std::move(storedText), readonly});
   }
 }
 

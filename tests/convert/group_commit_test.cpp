@@ -284,6 +284,7 @@ TEST(GroupCommit, LinesOfAStepAreShownWithItsCommits) {
     context.Log().Append("step starts");
     EXPECT_TRUE(db.log.lines.empty());
     Changes(context, db.notes);
+    context.Target();  // the writer has caught up with the stage
     // The third change waits in a batch of its own for the step's end.
     EXPECT_EQ(db.log.lines.size(), 3u);
     EXPECT_EQ(db.Target("SELECT count(*) FROM ticket_change;"), (TRows{{"2"}}));

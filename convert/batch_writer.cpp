@@ -1,0 +1,272 @@
+#include "convert/batch_writer.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <csignal>
+#include <utility>
+
+#include "db/sqlite_database.h"
+#include "db/sqlite_exception.h"
+
+namespace {
+
+const char* const kBeginUnit = "SAVEPOINT unit;";
+const char* const kEndUnit = "RELEASE unit;";
+const char* const kUndoUnit = "ROLLBACK TO unit;";
+
+// Starts `thread` with every signal blocked on it: a terminating signal is
+// then handled on the thread that reads (the handler puts side files in
+// place and ends the program), never in the middle of SQLite's writing on
+// this one. Faults are still delivered to the thread that causes them.
+template <typename Body>
+std::thread WithSignalsBlocked(Body body) {
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  std::thread thread(std::move(body));
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return thread;
+}
+
+}  // namespace
+
+TBatchWriter::TBatchWriter(TSQLiteDatabase& target, TBatchLimits batchLimits,
+                           TQueueLimits queueLimits)
+    : target_(target),
+      batchLimits_(batchLimits),
+      queueLimits_(queueLimits),
+      thread_(WithSignalsBlocked([this] { Run(); })) {}
+
+TBatchWriter::~TBatchWriter() {
+  std::deque<TQueuedUnit> dropped;
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+    dropped.swap(queue_);
+  }
+  writerWakes_.notify_one();
+  thread_.join();
+}
+
+void TBatchWriter::Push(TQueuedUnit unit) {
+  if (!unit.commit) unit.sequence = ++pushed_;
+  gatheredBytes_ += unit.bytes;
+  gathered_.push_back(std::move(unit));
+  if (gathered_.size() >= std::min(queueLimits_.handOver, queueLimits_.units) ||
+      gatheredBytes_ >= queueLimits_.handOverBytes || gathered_.back().commit) {
+    HandOver();
+  }
+}
+
+void TBatchWriter::HandOver() {
+  // Units beyond the queue's limit (a huge text) go alone, once the writer
+  // is idle, and are written before reading goes on: never more than one of
+  // them is held, as without the writer.
+  const bool oversize = gatheredBytes_ > queueLimits_.bytes;
+  const auto idle = [&] { return failure_ != nullptr || (queue_.empty() && !writing_); };
+  const auto roomFor = [&] {
+    if (oversize) return idle();
+    return failure_ != nullptr || queue_.empty() ||
+           (queue_.size() + gathered_.size() <= queueLimits_.units &&
+            queuedBytes_ + gatheredBytes_ <= queueLimits_.bytes);
+  };
+  std::unique_lock lock(mutex_);
+  WaitAsReader(lock, roomFor);
+  if (failure_ != nullptr) {
+    gathered_.clear();
+    gatheredBytes_ = 0;
+    ThrowFailure();
+  }
+  for (TQueuedUnit& unit : gathered_) queue_.push_back(std::move(unit));
+  queuedBytes_ += gatheredBytes_;
+  gathered_.clear();
+  gatheredBytes_ = 0;
+  if (writerWaiting_) writerWakes_.notify_one();
+  if (oversize) {
+    WaitAsReader(lock, idle);
+    ThrowFailure();
+  }
+  std::deque<TQueuedUnit> spent;
+  spent.swap(spent_);
+  lock.unlock();
+}
+
+template <typename Condition>
+void TBatchWriter::WaitAsReader(std::unique_lock<std::mutex>& lock, Condition condition) {
+  if (condition()) return;
+  readerWaiting_ = true;
+  readerWakes_.wait(lock, condition);
+  readerWaiting_ = false;
+}
+
+void TBatchWriter::Wait(bool commit) {
+  if (commit) {
+    TQueuedUnit request;
+    request.commit = true;
+    Push(std::move(request));
+  } else if (!gathered_.empty()) {
+    HandOver();
+  }
+  std::unique_lock lock(mutex_);
+  WaitAsReader(lock, [&] { return failure_ != nullptr || (queue_.empty() && !writing_); });
+  ThrowFailure();
+}
+
+void TBatchWriter::ThrowFailure() {
+  if (failure_ == nullptr) return;
+  // Handed on once: a run that goes on after it starts a new batch, as
+  // after a failure of its own.
+  std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void TBatchWriter::Run() {
+  std::unique_lock lock(mutex_);
+  std::deque<TQueuedUnit> taken;
+  for (;;) {
+    if (queue_.empty() && !stop_) {
+      writerWaiting_ = true;
+      writerWakes_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+      writerWaiting_ = false;
+    }
+    if (stop_) return;
+    taken.swap(queue_);
+    queuedBytes_ = 0;
+    writing_ = true;
+    if (readerWaiting_) readerWakes_.notify_one();  // room again
+    lock.unlock();
+
+    std::exception_ptr failure;
+    for (TQueuedUnit& unit : taken) {
+      try {
+        Write(unit);
+      } catch (...) {
+        // What was read after the failing unit is never written.
+        failure = std::current_exception();
+        break;
+      }
+      // A large text goes at once, not with the rest.
+      if (unit.bytes >= queueLimits_.handOverBytes) unit = {};
+    }
+
+    lock.lock();
+    writing_ = false;
+    if (spent_.empty()) {
+      spent_.swap(taken);
+    } else {
+      for (TQueuedUnit& unit : taken) spent_.push_back(std::move(unit));
+      taken.clear();
+    }
+    if (failure != nullptr) {
+      failure_ = failure;
+      for (TQueuedUnit& unit : queue_) spent_.push_back(std::move(unit));
+      queue_.clear();
+      queuedBytes_ = 0;
+    }
+    if (readerWaiting_) readerWakes_.notify_one();
+  }
+}
+
+void TBatchWriter::Write(const TQueuedUnit& unit) {
+  if (unit.commit) {
+    Commit();
+    return;
+  }
+  if (!target_.InTransaction()) {
+    target_.OpenTransaction();
+    unitsInBatch_ = 0;
+    batchStart_ = std::chrono::steady_clock::now();
+  }
+  WriteStatements(unit);
+  written_ = unit.sequence;
+  ++unitsInBatch_;
+  if (Full()) Commit(true);
+}
+
+void TBatchWriter::WriteStatements(const TQueuedUnit& unit) {
+  if (unit.statements.size() == 1) {
+    const TQueuedStatement& statement = unit.statements.front();
+    try {
+      target_.RunStatement(*statement.sql, statement.values);
+    } catch (const ESQLiteException& failure) {
+      AfterFailedStatement(failure.EndedTransaction());
+      throw;
+    } catch (...) {
+      AfterFailedStatement(false);
+      throw;
+    }
+    return;
+  }
+  try {
+    target_.RunStatement(kBeginUnit);
+  } catch (const ESQLiteException& failure) {
+    AfterFailedStatement(failure.EndedTransaction());
+    throw;
+  }
+  try {
+    for (const TQueuedStatement& statement : unit.statements) {
+      target_.RunStatement(*statement.sql, statement.values);
+    }
+    target_.RunStatement(kEndUnit);
+  } catch (const ESQLiteException& failure) {
+    AbandonUnit(failure.EndedTransaction());
+    throw;
+  } catch (...) {
+    AbandonUnit(false);
+    throw;
+  }
+}
+
+// The units before the failing one are committed before the failure goes
+// on; a commit that fails then goes on in its place.
+void TBatchWriter::AfterFailedStatement(bool transactionEnded) {
+  if (transactionEnded) {
+    // SQLite rolled the whole transaction back (a full disk, an I/O error):
+    // the batch is lost.
+    DropBatch();
+  } else {
+    Commit();
+  }
+}
+
+void TBatchWriter::AbandonUnit(bool transactionEnded) {
+  if (transactionEnded) {
+    DropBatch();
+    return;
+  }
+  try {
+    target_.RunStatement(kUndoUnit);
+    target_.RunStatement(kEndUnit);
+  } catch (...) {
+    // The unit could not be undone alone: nothing of the batch may be stored.
+    DropBatch();
+    throw;
+  }
+  Commit();
+}
+
+bool TBatchWriter::Full() const {
+  return unitsInBatch_ >= batchLimits_.units ||
+         std::chrono::steady_clock::now() - batchStart_ >= batchLimits_.duration;
+}
+
+void TBatchWriter::Commit(bool batchFull) {
+  if (target_.InTransaction()) {
+    try {
+      target_.CommitTransaction();
+    } catch (...) {
+      DropBatch();
+      throw;
+    }
+  }
+  linesDue_.store(batchFull ? written_ - 1 : written_, std::memory_order_release);
+}
+
+void TBatchWriter::DropBatch() noexcept {
+  try {
+    target_.RollbackTransaction();
+  } catch (...) {
+    // The flag stays set; closing the connection rolls the batch back.
+  }
+}

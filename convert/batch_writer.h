@@ -1,0 +1,147 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "db/bound_value.h"
+
+class TSQLiteDatabase;
+
+// When a batch is full: after this many units or this much time since its
+// first one, whichever comes first. Measured: SQLite copies a page into the
+// journal once per transaction, so small batches copy the busy index pages
+// again and again; at 20,000 tickets 2,000 units took half as long again as
+// 10,000. Beyond that the time limit decides, which keeps the log moving.
+struct TBatchLimits {
+  int units = 10000;
+  std::chrono::milliseconds duration{200};
+};
+
+// How much the reading side may run ahead of the writing: this many units
+// or this many bytes of their values waiting, whichever comes first (and
+// as much again that the writer has taken and is writing). A unit larger
+// than that (a huge text) goes alone once the writer is idle, and is
+// written before Push() returns. Units are handed over in groups of
+// `handOver`, or fewer when they hold that many bytes, so that the two
+// threads meet once per group, not once per unit.
+struct TQueueLimits {
+  std::size_t units = 1024;
+  std::size_t bytes = std::size_t{8} << 20;
+  std::size_t handOver = 128;
+  std::size_t handOverBytes = std::size_t{1} << 20;
+};
+
+// One statement of a queued unit. The statement's text lives as long as
+// the writer (the reading side keeps one copy of each text); the values are
+// the unit's own.
+struct TQueuedStatement {
+  const std::string* sql;
+  std::vector<TBoundValue> values;
+};
+
+// The statements that are stored together or not at all, or (without
+// statements, `commit` set) the request to commit the batch open then.
+struct TQueuedUnit {
+  std::vector<TQueuedStatement> statements;
+  bool commit = false;
+  std::size_t bytes = 0;   // what the values hold, for the queue's limit
+  long long sequence = 0;  // its place among the units pushed, from 1
+};
+
+// Writes queued units into the target on a thread of its own, in the order
+// they come, committing them in batches (TBatchLimits) and whenever a
+// commit is asked for. Each unit is a savepoint inside the transaction of
+// its batch (a unit of one statement needs none: SQLite undoes a failing
+// statement by itself), so a failing unit is undone alone, the units before
+// it are committed, and the failure is kept for the reading side; the units
+// queued after it are dropped unwritten. When SQLite ends the whole
+// transaction itself (a full disk, an I/O error) or a commit fails, the
+// batch is lost instead.
+//
+// The reading side (one thread) pushes units and waits; the failure comes
+// out of its next Push() that hands a group over or its next Wait(), once,
+// as the very exception the writing raised. LinesDue() tells which of the log lines that the
+// reading side holds may be shown: a line goes with the batch that the next unit after it falls in,
+// so it is shown once that batch is committed, and dropped with it. While the writer waits for
+// units (after Wait()), the reading side may use the connection itself.
+//
+// Borrows the connection; the thread ends with the object, which drops
+// what is still queued and leaves a batch in progress open (closing the
+// connection rolls it back). Terminating signals are blocked on the
+// writer's thread, so their handlers run on the reading one.
+class TBatchWriter {
+ public:
+  TBatchWriter(TSQLiteDatabase& target, TBatchLimits batchLimits, TQueueLimits queueLimits = {});
+  ~TBatchWriter();
+  TBatchWriter(const TBatchWriter&) = delete;
+  TBatchWriter& operator=(const TBatchWriter&) = delete;
+
+  // Queues `unit`, waiting while the queue is full.
+  void Push(TQueuedUnit unit);
+  // Waits until every pushed unit is written; with `commit`, the batch open
+  // then is committed too.
+  void Wait(bool commit);
+  // How many units were pushed.
+  long long Pushed() const { return pushed_; }
+  // A line held when Pushed() was at most this may be shown.
+  long long LinesDue() const { return linesDue_.load(std::memory_order_acquire); }
+
+ private:
+  void Run();
+  void Write(const TQueuedUnit& unit);
+  void WriteStatements(const TQueuedUnit& unit);
+  void AfterFailedStatement(bool transactionEnded);
+  void AbandonUnit(bool transactionEnded);
+  bool Full() const;
+  // `batchFull`: the batch is committed because it is full, and the lines
+  // after its last unit wait for the next one.
+  void Commit(bool batchFull = false);
+  void DropBatch() noexcept;
+  // Hands the gathered units to the writer, waiting for room.
+  void HandOver();
+  template <typename Condition>
+  void WaitAsReader(std::unique_lock<std::mutex>& lock, Condition condition);
+  // Rethrows a failure not yet handed on; with the lock held.
+  void ThrowFailure();
+
+  TSQLiteDatabase& target_;
+  const TBatchLimits batchLimits_;
+  const TQueueLimits queueLimits_;
+
+  // The writer's own: the batch in progress and the units written.
+  int unitsInBatch_ = 0;
+  std::chrono::steady_clock::time_point batchStart_;
+  long long written_ = 0;  // the place of the last unit written
+  std::atomic<long long> linesDue_ = 0;
+
+  // The reading side's own: the units gathered for the next hand-over.
+  long long pushed_ = 0;
+  std::vector<TQueuedUnit> gathered_;
+  std::size_t gatheredBytes_ = 0;
+
+  // Shared, under the mutex.
+  std::mutex mutex_;
+  std::condition_variable writerWakes_;
+  std::condition_variable readerWakes_;
+  std::deque<TQueuedUnit> queue_;
+  std::size_t queuedBytes_ = 0;
+  // Units written, handed back to be freed on the reading side: memory goes
+  // back to the thread that took it, and the threads never contend for the
+  // allocator's locks over each value.
+  std::deque<TQueuedUnit> spent_;
+  bool writing_ = false;  // units taken from the queue are being written
+  bool writerWaiting_ = false;
+  bool readerWaiting_ = false;
+  bool stop_ = false;
+  std::exception_ptr failure_;
+
+  std::thread thread_;  // last: starts once everything above is ready
+};
