@@ -1,0 +1,149 @@
+// The writer thread behind a run's units: what the reading side pushes is
+// written in order through a bounded queue, a failure comes back to the
+// reading side as the exception SQLite raised, and the connection is handed
+// back and forth without a race (this file also runs under ThreadSanitizer).
+
+#include "convert/batch_writer.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db/sqlite_database.h"
+#include "db/sqlite_exception.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+const std::string kWriterInsertRow = "INSERT INTO t (n, text) VALUES (?, ?);";
+const std::string kWriterInsertMark = "INSERT INTO mark (n) VALUES (?);";
+
+// A target in memory with a table whose `n` is unique, so a repeated number
+// is refused.
+std::unique_ptr<TSQLiteDatabase> WriterTarget() {
+  std::unique_ptr<TSQLiteDatabase> target = TSQLiteDatabase::InMemory();
+  target->RunStatement("CREATE TABLE t (n INTEGER UNIQUE, text TEXT);");
+  target->RunStatement("CREATE TABLE mark (n INTEGER);");
+  return target;
+}
+
+// A unit of one row, and with `marked` a second statement in the same unit.
+TQueuedUnit WriterRowUnit(std::int64_t n, std::string text = "", bool marked = false) {
+  TQueuedUnit unit;
+  unit.bytes = text.size();
+  unit.statements.push_back(
+      {&kWriterInsertRow, {TBoundValue::Integer(n), TBoundValue::Text(std::move(text))}});
+  if (marked) unit.statements.push_back({&kWriterInsertMark, {TBoundValue::Integer(n)}});
+  return unit;
+}
+
+std::string WriterQuery(TSQLiteDatabase& target, const std::string& sql) {
+  return target.RunQuery(sql).ColumnText(0);
+}
+
+TBatchLimits WriterBatchesOf(int units) { return {units, std::chrono::hours(1)}; }
+
+}  // namespace
+
+// A queue of two units and a few bytes: the reading side waits for room
+// again and again, and a text larger than the whole limit passes alone.
+// Every unit arrives, in order, with its text whole.
+TEST(BatchWriter, BoundedQueueWritesEveryUnitInOrder) {
+  std::unique_ptr<TSQLiteDatabase> target = WriterTarget();
+  const std::string large(1 << 20, 'x');
+  {
+    TBatchWriter writer(*target, WriterBatchesOf(7), {2, 64});
+    for (int n = 1; n <= 3000; ++n) {
+      writer.Push(WriterRowUnit(n, n % 1000 == 0 ? large : std::to_string(n), n % 3 == 0));
+    }
+    writer.Wait(true);
+    EXPECT_EQ(writer.Pushed(), 3000);
+    EXPECT_EQ(writer.LinesDue(), 3000);
+  }
+  EXPECT_FALSE(target->InTransaction());
+  EXPECT_EQ(WriterQuery(*target, "SELECT count(*) FROM t WHERE n = rowid;"), "3000");
+  EXPECT_EQ(WriterQuery(*target, "SELECT count(*) FROM mark;"), "1000");
+  EXPECT_EQ(WriterQuery(*target, "SELECT sum(length(text) = 1048576) FROM t;"), "3");
+  EXPECT_EQ(WriterQuery(*target, "SELECT text FROM t WHERE n = 2999;"), "2999");
+}
+
+// A unit beyond the byte limit is written before Push() returns, so the
+// reading side never holds a second one while the first waits.
+TEST(BatchWriter, UnitBeyondTheLimitIsWrittenBeforeReadingGoesOn) {
+  std::unique_ptr<TSQLiteDatabase> target = WriterTarget();
+  TBatchWriter writer(*target, WriterBatchesOf(1000), {100, 1000, 10, 100});
+  for (int n = 1; n <= 50; ++n) writer.Push(WriterRowUnit(n, "small"));
+  writer.Push(WriterRowUnit(51, std::string(5000, 'x')));
+  EXPECT_EQ(WriterQuery(*target, "SELECT count(*) FROM t;"), "51");
+  writer.Wait(true);
+}
+
+// A refused unit: the units before it are committed, it is undone whole
+// (its second statement too), the units queued after it are never written,
+// and the reading side gets SQLite's own exception, once; the writer then
+// goes on with what comes next.
+TEST(BatchWriter, FailureComesBackOnceAsTheExceptionRaised) {
+  for (const bool marked : {false, true}) {
+    SCOPED_TRACE(marked ? "unit of two statements" : "unit of one statement");
+    std::unique_ptr<TSQLiteDatabase> target = WriterTarget();
+    target->RunStatement("INSERT INTO t VALUES (5, 'there before');");
+    TBatchWriter writer(*target, WriterBatchesOf(3));
+    std::optional<ESQLiteException> failure;
+    try {
+      for (int n = 1; n <= 1000; ++n) writer.Push(WriterRowUnit(n, "", marked));
+      writer.Wait(true);
+    } catch (const ESQLiteException& raised) {
+      failure = raised;
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(std::string(failure->what()), "Error executing SQL statement \"" + kWriterInsertRow +
+                                                "\" : UNIQUE constraint failed: t.n");
+    EXPECT_EQ(failure->ExtendedResultCode(), SQLITE_CONSTRAINT_UNIQUE);
+    EXPECT_EQ(writer.LinesDue(), 4);
+
+    writer.Wait(true);  // handed on already
+    EXPECT_FALSE(target->InTransaction());
+    EXPECT_EQ(WriterQuery(*target, "SELECT group_concat(n) FROM (SELECT n FROM t ORDER BY rowid);"),
+              "5,1,2,3,4");
+    EXPECT_EQ(WriterQuery(*target, "SELECT count(*) FROM mark;"), marked ? "4" : "0");
+
+    writer.Push(WriterRowUnit(2000));
+    writer.Wait(true);
+    EXPECT_EQ(WriterQuery(*target, "SELECT max(n) FROM t;"), "2000");
+  }
+}
+
+// The reading side reads the target between batches of pushes, through the
+// same connection, while the writer's batch is still open: it sees every
+// unit pushed so far.
+TEST(BatchWriter, TargetIsReadWithEveryPushedUnitWritten) {
+  std::unique_ptr<TSQLiteDatabase> target = WriterTarget();
+  TBatchWriter writer(*target, WriterBatchesOf(1000), {8, 1 << 20});
+  for (int n = 1; n <= 5000; ++n) {
+    writer.Push(WriterRowUnit(n, std::to_string(n)));
+    if (n % 250 == 0) {
+      writer.Wait(false);
+      ASSERT_EQ(WriterQuery(*target, "SELECT count(*) FROM t;"), std::to_string(n));
+    }
+  }
+  writer.Wait(true);
+  EXPECT_FALSE(target->InTransaction());
+}
+
+// A writer that goes while units wait (the run stopped on the reading
+// side) commits none of them and leaves its batch to the connection.
+TEST(BatchWriter, StoppedWriterDropsWhatIsQueued) {
+  std::unique_ptr<TSQLiteDatabase> target = WriterTarget();
+  {
+    TBatchWriter writer(*target, WriterBatchesOf(1000000), {1000000, std::size_t{1} << 30});
+    for (int n = 1; n <= 20000; ++n) writer.Push(WriterRowUnit(n, std::to_string(n)));
+  }
+  if (target->InTransaction()) target->RollbackTransaction();
+  EXPECT_EQ(WriterQuery(*target, "SELECT count(*) FROM t;"), "0");
+}
