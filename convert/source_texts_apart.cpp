@@ -34,11 +34,6 @@ bool HasColumn(const std::vector<std::string>& columns, const std::string& name)
                      [&](const std::string& column) { return AsciiEqualNoCase(column, name); });
 }
 
-bool StoresUtf8(TSQLiteDatabase& source) {
-  TSQLiteTable encoding = source.RunQuery("PRAGMA encoding;");
-  return !encoding.AtEnd() && encoding.ColumnText(0) == "UTF-8";
-}
-
 // A name of the row id that no column of the table has taken, and that the
 // table answers to (a table without row ids does not); empty when none.
 std::string RowIdName(TSQLiteDatabase& source, const std::string& table,
@@ -62,7 +57,7 @@ TSourceTextsApart::TSourceTextsApart(TSQLiteDatabase& source, const TTextDecoder
                                      std::vector<std::string> columns)
     : source_(source), decoder_(decoder), legacyTexts_(legacyTexts), table_(table) {
   const std::vector<std::string> tableColumns = TableColumns(source, table);
-  if (!tableColumns.empty() && StoresUtf8(source)) {
+  if (!tableColumns.empty() && source.StoresUtf8()) {
     rowidName_ = RowIdName(source, table, tableColumns);
   }
   for (std::string& name : columns) {

@@ -217,6 +217,11 @@ void TSQLiteDatabase::RollbackTransaction() {
 
 bool TSQLiteDatabase::TransactionActive() const { return HasOpenTransaction(handle_.get()); }
 
+bool TSQLiteDatabase::StoresUtf8() {
+  TSQLiteTable encoding = RunQuery("PRAGMA encoding;");
+  return !encoding.AtEnd() && encoding.ColumnText(0) == "UTF-8";
+}
+
 std::size_t TSQLiteDatabase::MaxLength() const {
   return static_cast<std::size_t>(sqlite3_limit(handle_.get(), SQLITE_LIMIT_LENGTH, -1));
 }

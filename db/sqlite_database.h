@@ -72,8 +72,11 @@ class TSQLiteDatabase {
   // must be gone before the connection closes.
   std::unique_ptr<TSQLiteTextColumn> OpenTextColumn(const std::string& table,
                                                     const std::string& column) {
-    return std::make_unique<TSQLiteTextColumn>(handle_.get(), table, column);
+    return std::make_unique<TSQLiteTextColumn>(handle_.get(), table, column, StoresUtf8());
   }
+  // Whether the database stores its texts in UTF-8, so that their stored
+  // bytes are the bytes of their text.
+  bool StoresUtf8();
 
   // The longest text or blob the connection stores, in bytes.
   std::size_t MaxLength() const;

@@ -2,32 +2,14 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
 #include <utility>
 
 #include "db/sqlite_exception.h"
 #include "db/sqlite_statement.h"
 
-namespace {
-
-// Whether the database stores its texts in UTF-8, so that their stored bytes
-// are the bytes sqlite3_column_text gives.
-bool StoresUtf8(sqlite3* db) {
-  sqlite3_stmt* statement = nullptr;
-  bool utf8 = false;
-  if (sqlite3_prepare_v2(db, "PRAGMA encoding;", -1, &statement, nullptr) == SQLITE_OK &&
-      sqlite3_step(statement) == SQLITE_ROW) {
-    const auto* encoding = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-    utf8 = encoding != nullptr && std::strcmp(encoding, "UTF-8") == 0;
-  }
-  sqlite3_finalize(statement);
-  return utf8;
-}
-
-}  // namespace
-
-TSQLiteTextColumn::TSQLiteTextColumn(sqlite3* db, std::string table, std::string column)
-    : db_(db), table_(std::move(table)), column_(std::move(column)), utf8_(StoresUtf8(db)) {}
+TSQLiteTextColumn::TSQLiteTextColumn(sqlite3* db, std::string table, std::string column,
+                                     bool storesUtf8)
+    : db_(db), table_(std::move(table)), column_(std::move(column)), utf8_(storesUtf8) {}
 
 TSQLiteTextColumn::~TSQLiteTextColumn() { sqlite3_blob_close(blob_); }
 

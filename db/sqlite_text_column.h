@@ -14,7 +14,9 @@ struct sqlite3_blob;
 // outlive it and its read transaction gives the state read.
 class TSQLiteTextColumn {
  public:
-  TSQLiteTextColumn(sqlite3* db, std::string table, std::string column);
+  // `storesUtf8`: the database's text encoding is UTF-8 (otherwise nothing
+  // is read from the stored bytes).
+  TSQLiteTextColumn(sqlite3* db, std::string table, std::string column, bool storesUtf8);
   ~TSQLiteTextColumn();
   TSQLiteTextColumn(const TSQLiteTextColumn&) = delete;
   TSQLiteTextColumn& operator=(const TSQLiteTextColumn&) = delete;

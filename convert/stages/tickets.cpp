@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -168,22 +167,16 @@ struct TTicketStage {
     std::string description =
         TicketWikiText(context.Markup(), texts.Take(tickets, kDescriptionApart), tn, "description");
     const std::vector<TCustomFieldSlot>& slots = fields.All();
-    const bool hasRemarks = std::any_of(slots.begin(), slots.end(), [](const TCustomFieldSlot& f) {
-      return f.sourceColumn == kRemarksColumn;
-    });
-    std::string remarks =
-        hasRemarks
-            ? TicketWikiText(context.Markup(), texts.Take(tickets, kRemarksApart), tn, "remarks")
-            : std::string();
     const TDefaultedValues defaulted = DefaultedValues();
     context.InUnit([&] {
       const std::int64_t id = NumericPosition(tn, kInsertTicket);
       context.RunUnit(kInsertTicket,
                       TicketValues(id, defaulted, status, version, std::move(description)));
       for (std::size_t i = 0; i < slots.size(); ++i) {
-        const bool isRemarks = slots[i].sourceColumn == kRemarksColumn;
-        std::string value =
-            isRemarks ? std::move(remarks) : CustomValue(slots[i], Read(columns.custom[i]));
+        std::string value = slots[i].sourceColumn == kRemarksColumn
+                                ? TicketWikiText(context.Markup(),
+                                                 texts.Take(tickets, kRemarksApart), tn, "remarks")
+                                : CustomValue(slots[i], Read(columns.custom[i]));
         context.RunUnit(kInsertCustomValue,
                         {TBoundValue::Integer(id), TBoundValue::Borrowed(slots[i].name),
                          TBoundValue::Text(std::move(value))});
