@@ -232,8 +232,10 @@ class TBracketGuard {
 // Whether a link of scheme:target escaped with "!" could be lengthened by a
 // macro the escaping puts in later: its target runs on without a blank over
 // characters Trac does not end it at, and among them is one that may get a
-// macro before it ("[", "{", "`"). Successive links have runs that do not
-// overlap, so the line is read once.
+// macro before it ("[", "{", "`"), or a place where a macro went in once
+// already (found only when it goes in: the escaping then writes the link
+// anew). Successive links have runs that do not overlap, so the line is
+// read once.
 class TRunCheck {
  public:
   explicit TRunCheck(std::string_view raw) : raw_(raw) {}
@@ -244,8 +246,17 @@ class TRunCheck {
       from_ = match.End;
       to_ = match.RunEnd;
       meets_ = raw_.substr(from_, to_ - from_).find_first_of("[{`") != std::string_view::npos;
+      const auto macro = std::lower_bound(macros_.begin(), macros_.end(), from_);
+      meets_ = meets_ || (macro != macros_.end() && *macro < to_);
     }
     return meets_;
+  }
+
+  // A macro went in before raw position `pos`, inside the run of a link
+  // escaped earlier, which the escaping then writes anew.
+  void NoteMacro(std::size_t pos) {
+    macros_.insert(std::upper_bound(macros_.begin(), macros_.end(), pos), pos);
+    from_ = to_ = 0;
   }
 
  private:
@@ -253,6 +264,7 @@ class TRunCheck {
   std::size_t from_ = 0;
   std::size_t to_ = 0;
   bool meets_ = false;
+  std::vector<std::size_t> macros_;  // sorted
 };
 
 // Whether "!" put before the match at `pos` escapes that very match. Trac's
@@ -660,6 +672,11 @@ void TTracWriter::EscapeLine(std::vector<TSegment>& input, std::string& out) {
   // it reads as a whole (markup, an escaped match, a macro).
   std::size_t plainFrom = 0;
   std::size_t segment = 0;
+  // The escaped link whose target's run the scan is in, and the state to
+  // write it anew from, should a macro go in within that run.
+  struct TEscapedLink {
+    std::size_t Pos = 0, OutSize = 0, PlainFrom = 0, Segment = 0, End = 0, RunEnd = 0;
+  } link;
   for (std::size_t pos = 0; pos < raw.size();) {
     while (ends[segment] <= pos) ++segment;
     if (!literal[segment]) {
@@ -697,9 +714,23 @@ void TTracWriter::EscapeLine(std::vector<TSegment>& input, std::string& out) {
         guard.BeforeMacro(pos);
         out += kNothing;
       }
+      // A link inside the run of the one before lengthens that one too.
+      if (match.RunEnd > match.End && (pos < link.End || pos >= link.RunEnd)) {
+        link = {pos, out.size(), plainFrom, segment, match.End, match.RunEnd};
+      }
       out += '!';
       out.append(raw, pos, match.End - pos);
       pos = match.End;
+    } else if (pos >= link.End && pos < link.RunEnd) {
+      // The macro below would lengthen the escaped link before it: that
+      // link is written anew, broken at its first character.
+      runs.NoteMacro(pos);
+      pos = link.Pos;
+      out.resize(link.OutSize);
+      plainFrom = link.PlainFrom;
+      segment = link.Segment;
+      link = {};
+      continue;
     } else {
       // The match's first character as a span, and the rest read anew. A
       // plain "[" just before is written as a span too, or the span's "[["

@@ -213,6 +213,10 @@ const TMarkupCase kInsertedMacros[] = {
     // A span inside the run of an escaped link's target would lengthen it:
     // the link is taken apart instead.
     {"LinkRunsOverOpenBracket", "t:1,[ c:~~", "[[span(t)]]:1,[[span([)]] c:[[comment()]]!~~"},
+    // So would one that only escaping further on puts in: the link is then
+    // written anew.
+    {"LinkRunsOverSpannedBang", "t:0,i!||", "[[span(t)]]:0,i[[span(!)]]!||"},
+    {"LinkRunsOverSpannedBangAfterMatch", "c d:ati!~~", "c [[span(d)]]:ati[[span(!)]]!~~"},
     // A plain "!" before a span would escape it, and one before that too.
     {"BangsBeforeSpan", "x!!t:1,[ c", "x[[span(!)]][[span(!)]][[span(t)]]:1,[ c"},
 };

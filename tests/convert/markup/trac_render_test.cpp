@@ -83,6 +83,8 @@ const TRendered kTexts[] = {
      "<ul><li>one<ul><li>inner</li></ul></li><li>two</li></ul><ol><li>three more</li></ol>"},
     {"OpenBrackets", "x[[kcee?r,0:~~ [x:~ b c:~~\n[\"a]b\" c d:~~ [[x `a *b* c`",
      "<p>x[[kcee?r,0:~~ [x:~ b c:~~ [\"a]b\" c d:~~ [[x `a <b>b</b> c`</p>"},
+    {"SpannedBangAfterLink", "t:0,i!|| c d:ati!~~ 5trt`tict:0,+!!!i!||!!t:0|",
+     "<p>t:0,i!|| c d:ati!~~ 5trt`tict:0,+!!!i!||!!t:0|</p>"},
 };
 
 std::string Translated(const char* text) {
