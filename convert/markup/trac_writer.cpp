@@ -136,6 +136,16 @@ class TBracketGuard {
     }
   }
 
+  // Whether the bracketed link matched at `pos` (a "[") ends before the
+  // closing quote of a quoted target: a "]" after that quote, which a macro
+  // put in later brings, would let Trac read the longer, quoted form.
+  bool QuoteRunsPast(std::size_t pos, std::size_t end) const {
+    const std::size_t quote = QuotedTargetStart(pos + 1);
+    if (quote == kNoPos) return false;
+    const std::size_t close = raw_.find(raw_[quote], quote + 1);
+    return close != std::string_view::npos && close > quote + 1 && close >= end;
+  }
+
   // A macro goes in just before raw position `pos`: the plain "[" that it
   // could close are marked to be written as spans.
   void BeforeMacro(std::size_t pos) {
@@ -709,7 +719,8 @@ void TTracWriter::EscapeLine(std::vector<TSegment>& input, std::string& out) {
       out.append(raw, pos, match.End - pos);
       pos = match.End;
     } else if (match.End <= ends[segment] && !runs.MeetsMacro(match) &&
-               BangKeepsMatch(line, pos, before, match)) {
+               BangKeepsMatch(line, pos, before, match) &&
+               !(raw[pos] == '[' && guard.QuoteRunsPast(pos, match.End))) {
       if (SchemeEndsAt(out, plainFrom)) {
         guard.BeforeMacro(pos);
         out += kNothing;

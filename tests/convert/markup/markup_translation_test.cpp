@@ -217,6 +217,9 @@ const TMarkupCase kInsertedMacros[] = {
     // written anew.
     {"LinkRunsOverSpannedBang", "t:0,i!||", "[[span(t)]]:0,i[[span(!)]]!||"},
     {"LinkRunsOverSpannedBangAfterMatch", "c d:ati!~~", "c [[span(d)]]:ati[[span(!)]]!~~"},
+    // A bracketed link whose quoted target reaches past its "]" would read
+    // on to the "]" of a later macro: it is broken at its "[".
+    {"QuotedTargetPastLinkEnd", "[m:']' b:^", "[[span([)]]!m:']' b:[[comment()]]!^"},
     // A plain "!" before a span would escape it, and one before that too.
     {"BangsBeforeSpan", "x!!t:1,[ c", "x[[span(!)]][[span(!)]][[span(t)]]:1,[ c"},
 };
