@@ -136,10 +136,11 @@ class TBracketGuard {
     }
   }
 
-  // Whether the bracketed link matched at `pos` (a "[") ends before the
-  // closing quote of a quoted target: a "]" after that quote, which a macro
-  // put in later brings, would let Trac read the longer, quoted form.
+  // Whether a bracketed link whose "[" is at `pos` ends, at `end`, before
+  // the closing quote of a quoted target: a "]" after that quote, which a
+  // macro put in later brings, would let Trac read the longer, quoted form.
   bool QuoteRunsPast(std::size_t pos, std::size_t end) const {
+    if (pos >= raw_.size() || raw_[pos] != '[') return false;
     const std::size_t quote = QuotedTargetStart(pos + 1);
     if (quote == kNoPos) return false;
     const std::size_t close = raw_.find(raw_[quote], quote + 1);
@@ -720,7 +721,7 @@ void TTracWriter::EscapeLine(std::vector<TSegment>& input, std::string& out) {
       pos = match.End;
     } else if (match.End <= ends[segment] && !runs.MeetsMacro(match) &&
                BangKeepsMatch(line, pos, before, match) &&
-               !(raw[pos] == '[' && guard.QuoteRunsPast(pos, match.End))) {
+               !guard.QuoteRunsPast(raw[pos] == '!' ? pos + 1 : pos, match.End)) {
       if (SchemeEndsAt(out, plainFrom)) {
         guard.BeforeMacro(pos);
         out += kNothing;

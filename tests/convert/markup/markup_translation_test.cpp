@@ -220,6 +220,8 @@ const TMarkupCase kInsertedMacros[] = {
     // A bracketed link whose quoted target reaches past its "]" would read
     // on to the "]" of a later macro: it is broken at its "[".
     {"QuotedTargetPastLinkEnd", "[m:']' b:^", "[[span([)]]!m:']' b:[[comment()]]!^"},
+    {"EscapedQuotedTargetPastLinkEnd", "![m:']' b:^",
+     "[[span(!)]][[span([)]]!m:']' b:[[comment()]]!^"},
     // A plain "!" before a span would escape it, and one before that too.
     {"BangsBeforeSpan", "x!!t:1,[ c", "x[[span(!)]][[span(!)]][[span(t)]]:1,[ c"},
 };

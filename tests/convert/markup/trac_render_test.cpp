@@ -85,7 +85,7 @@ const TRendered kTexts[] = {
      "<p>x[[kcee?r,0:~~ [x:~ b c:~~ [\"a]b\" c d:~~ [[x `a <b>b</b> c`</p>"},
     {"SpannedBangAfterLink", "t:0,i!|| c d:ati!~~ 5trt`tict:0,+!!!i!||!!t:0|",
      "<p>t:0,i!|| c d:ati!~~ 5trt`tict:0,+!!!i!||!!t:0|</p>"},
-    {"QuotedTargetPastLinkEnd", "[m:']' b:^", "<p>[m:']' b:^</p>"},
+    {"QuotedTargetPastLinkEnd", "[m:']' b:^ ![m:']' b:^", "<p>[m:']' b:^ ![m:']' b:^</p>"},
 };
 
 std::string Translated(const char* text) {
