@@ -205,13 +205,9 @@ inline bool TTracLine::WordRunMayMatch(std::size_t pos) const {
   if (wordsPlain_ == 1) return false;
   if (pos < wordRun_.From || pos >= wordRun_.End) {
     std::size_t j = pos;
-    bool apostrophe = false;
-    while (j < line_.size() && IsEmailLocalChar(static_cast<unsigned char>(line_[j]))) {
-      apostrophe = apostrophe || line_[j] == '\'';
-      ++j;
-    }
+    while (j < line_.size() && IsEmailLocalChar(static_cast<unsigned char>(line_[j]))) ++j;
     wordRun_ = {pos, j};
-    wordRunMayMatch_ = apostrophe || (j < line_.size() && (line_[j] == '@' || line_[j] == ':'));
+    wordRunMayMatch_ = j < line_.size() && (line_[j] == '@' || line_[j] == ':');
   }
   return wordRunMayMatch_;
 }
