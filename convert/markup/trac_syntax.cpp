@@ -274,10 +274,17 @@ std::size_t TTracLine::PlainEnd(std::size_t pos, char32_t before, std::size_t li
       case kPlainWord:
         may = (pos == 0 && lineStart_) || WordRunMayMatch(pos);
         if (!may) {
-          // The letters and digits after it in its run are as plain.
+          // The letters and digits after it in its run are as plain, and
+          // so are a capital and an "r" right after a letter or digit:
+          // inside a word they start no page name and no revision.
           const std::size_t end = wordsPlain_ == 1 ? limit : std::min(limit, wordRun_.End);
-          while (pos + 1 < end &&
-                 kPlainClasses[static_cast<unsigned char>(line_[pos + 1])] == kPlainWord) {
+          while (pos + 1 < end) {
+            const auto next = static_cast<unsigned char>(line_[pos + 1]);
+            if (kPlainClasses[next] != kPlainWord &&
+                !((next == 'r' || (next >= 'A' && next <= 'Z')) && line_[pos] != '+' &&
+                  line_[pos] != '-')) {
+              break;
+            }
             ++pos;
           }
         }
