@@ -192,24 +192,37 @@ bool TTracLine::PageNameMayStart(std::size_t pos) const {
   return next >= 0x80 || (next >= 'A' && next <= 'Z');
 }
 
+// Whether `pos`, at a character of an e-mail name, lies in a run of them
+// that ends in "@" or ":". Positions are mostly asked about in the order of
+// the line, so the runs are walked once.
 inline bool TTracLine::WordRunMayMatch(std::size_t pos) const {
-  if (wordsPlain_ < 0) {
-    wordsPlain_ = 1;
-    for (const char c : line_) {
-      if (c == ':' || c == '@' || c == '\'') {
-        wordsPlain_ = 0;
-        break;
+  if (!addressRunsFound_) {
+    addressRunsFound_ = true;
+    std::size_t colon = line_.find(':');
+    std::size_t at = line_.find('@');
+    while (colon != kNone || at != kNone) {
+      const std::size_t end = std::min(colon, at);
+      std::size_t from = end;
+      while (from > 0 && IsEmailLocalChar(static_cast<unsigned char>(line_[from - 1]))) --from;
+      if (from < end) addressRuns_.push_back({from, end});
+      if (end == colon) {
+        colon = line_.find(':', end + 1);
+      } else {
+        at = line_.find('@', end + 1);
       }
     }
   }
-  if (wordsPlain_ == 1) return false;
-  if (pos < wordRun_.From || pos >= wordRun_.End) {
-    std::size_t j = pos;
-    while (j < line_.size() && IsEmailLocalChar(static_cast<unsigned char>(line_[j]))) ++j;
-    wordRun_ = {pos, j};
-    wordRunMayMatch_ = j < line_.size() && (line_[j] == '@' || line_[j] == ':');
+  if (addressRunAt_ > 0 && addressRuns_[addressRunAt_ - 1].End > pos) addressRunAt_ = 0;
+  while (addressRunAt_ < addressRuns_.size() && addressRuns_[addressRunAt_].End <= pos) {
+    ++addressRunAt_;
   }
-  return wordRunMayMatch_;
+  return addressRunAt_ < addressRuns_.size() && addressRuns_[addressRunAt_].From <= pos;
+}
+
+// Where the next run that ends in "@" or ":" starts, after a position that
+// WordRunMayMatch found outside every such run; npos when none follows.
+inline std::size_t TTracLine::NextAddressRun() const {
+  return addressRunAt_ < addressRuns_.size() ? addressRuns_[addressRunAt_].From : kNone;
 }
 
 // Most characters of a text are letters, digits and blanks, at which only
@@ -238,6 +251,14 @@ inline bool TTracLine::MayMatchAt(std::size_t pos, char32_t before) const {
     case '$':
     case '%':
       return false;
+    case '*':
+      // Away from the line's start only "**" starts with it.
+      return next == '*';
+    case '!':
+      // "!" starts a match only where the rule after it does (read after
+      // a "!"); a row of them is left to the rules.
+      if (next == '!') return true;
+      return pos + 1 < line_.size() && MayMatchAt(pos + 1, U'!');
     default:
       break;
   }
@@ -252,7 +273,9 @@ inline bool TTracLine::MayMatchAt(std::size_t pos, char32_t before) const {
   if (c >= 'A' && c <= 'Z' &&
       !(before < 0x80 ? IsAsciiAlnum(before) || before == '_' : IsTracWord(before)) &&
       before != '/' && PageNameMayStart(pos)) {
-    return true;
+    // Of the rules but those of e-mail addresses and links, only a page
+    // name starts at a capital.
+    return PageNameLink(pos, before) != kNone || WordRunMayMatch(pos);
   }
   if (c == '.' && (next == '.' || next == '/')) return true;
   if ((c == '\'' || c == '_') && next == c) return true;
@@ -277,7 +300,7 @@ std::size_t TTracLine::PlainEnd(std::size_t pos, char32_t before, std::size_t li
           // The letters and digits after it in its run are as plain, and
           // so are a capital and an "r" right after a letter or digit:
           // inside a word they start no page name and no revision.
-          const std::size_t end = wordsPlain_ == 1 ? limit : std::min(limit, wordRun_.End);
+          const std::size_t end = std::min(limit, NextAddressRun());
           while (pos + 1 < end) {
             const auto next = static_cast<unsigned char>(line_[pos + 1]);
             if (kPlainClasses[next] != kPlainWord &&

@@ -64,6 +64,7 @@ class TTracLine {
   bool MayMatchAt(std::size_t pos, char32_t before) const;
   TTracMatch Match(bool bang, std::size_t q, char32_t beforeQ, std::size_t r, bool lineStart) const;
   bool WordRunMayMatch(std::size_t pos) const;
+  std::size_t NextAddressRun() const;
   bool PageNameMayStart(std::size_t pos) const;
   std::size_t FontToken(std::size_t q) const;
   std::size_t InlineCode(std::size_t q) const;
@@ -139,9 +140,14 @@ class TTracLine {
     std::size_t End = 0;
   };
   mutable TRun schemeRun_, emailRun_, spaceRun_;
-  // The run of e-mail name characters a letter or digit lies in, and
-  // whether a rule may start in it.
-  mutable TRun wordRun_;
+  // The runs of e-mail name characters that end in "@" or ":", in the
+  // order of the line: only in one of them can an e-mail address or a
+  // scheme:target start. Found from the line's "@" and ":" the first time a
+  // word asks; `addressRunAt_` is the first run that does not end before
+  // the last position asked about.
+  mutable std::vector<TRun> addressRuns_;
+  mutable bool addressRunsFound_ = false;
+  mutable std::size_t addressRunAt_ = 0;
   // The last target run of a bracketed link, with and without stopping at
   // a zero-width space.
   mutable TRun bracketRun_, bracketRunZeroWidth_;
@@ -149,10 +155,6 @@ class TTracLine {
   // character that may end a target ([\w/=] but "_"), or npos.
   mutable TRun targetRun_;
   mutable std::size_t targetRunLast_ = std::string_view::npos;
-  mutable bool wordRunMayMatch_ = false;
-  // 1 when the line holds no ":", "@" nor "'", so that no run of e-mail
-  // name characters may start a rule; -1 before it is known.
-  mutable signed char wordsPlain_ = -1;
 };
 
 // Whether Trac, seeing `line` as a whole line outside a code block, reads it
