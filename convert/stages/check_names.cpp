@@ -45,18 +45,34 @@ std::string Unhexed(const std::string& hex) {
   return bytes;
 }
 
+// The rows of `name` whose value holds a zero byte (`v`), with its key.
+std::string HoldingZeroBytes(const TNameColumn& name, const std::string& rows) {
+  std::string sql = "SELECT * FROM (" + rows +
+                    ") WHERE ((typeof(v) = 'text' AND instr(v, char(0)) > 0) OR (typeof(v) = "
+                    "'blob' AND instr(v, X'00') > 0))";
+  if (name.keyCondition != nullptr) sql += std::string(" AND ") + name.keyCondition;
+  return sql;
+}
+
+std::string ValueAndKey(const TNameColumn& name) {
+  const std::string key = name.keyColumn != nullptr ? name.keyColumn : "NULL";
+  return std::string(name.column) + " AS v, " + key + " AS key FROM " + name.table;
+}
+
+// Whether any row of `name` holds a zero byte: a plain scan, which costs a
+// fraction of numbering every row (the window keeps them all).
+std::string AnyQueryOf(const TNameColumn& name) {
+  return "SELECT 1 FROM (" + HoldingZeroBytes(name, "SELECT " + ValueAndKey(name)) + ") LIMIT 1;";
+}
+
 // The rows of `name` whose value holds a zero byte, numbered as the stages
 // number the rows of their query: in the order of a scan of the table
 // itself, which no index may replace.
 std::string QueryOf(const TNameColumn& name) {
-  const std::string key = name.keyColumn != nullptr ? name.keyColumn : "NULL";
-  std::string sql =
-      "SELECT n, hex(v) AS bytes, key FROM (SELECT row_number() OVER () AS n, " +
-      std::string(name.column) + " AS v, " + key + " AS key FROM " + name.table +
-      " NOT INDEXED) WHERE ((typeof(v) = 'text' AND instr(v, char(0)) > 0) OR (typeof(v) = "
-      "'blob' AND instr(v, X'00') > 0))";
-  if (name.keyCondition != nullptr) sql += std::string(" AND ") + name.keyCondition;
-  return sql + ";";
+  return "SELECT n, hex(v) AS bytes, key FROM (" +
+         HoldingZeroBytes(
+             name, "SELECT row_number() OVER () AS n, " + ValueAndKey(name) + " NOT INDEXED") +
+         ");";
 }
 
 }  // namespace
@@ -68,6 +84,7 @@ std::string QueryOf(const TNameColumn& name) {
 void RefuseNamesWithZeroBytes(TConversionContext& context) {
   std::vector<std::string> found;
   for (const TNameColumn& name : kNameColumns) {
+    if (context.SourceQuery(AnyQueryOf(name)).AtEnd()) continue;
     TSourceRows rows = context.SourceQuery(QueryOf(name));
     const TColumn number = rows.Column("n");
     const TColumn bytes = rows.Column("bytes");
