@@ -15,6 +15,11 @@ const char* const kBeginUnit = "SAVEPOINT unit;";
 const char* const kEndUnit = "RELEASE unit;";
 const char* const kUndoUnit = "ROLLBACK TO unit;";
 
+// A unit whose texts keep more room than this is reused without them: the
+// units in circulation would otherwise keep the largest texts they ever
+// held.
+constexpr std::size_t kReusableRoom = 4096;
+
 // Starts `thread` with every signal blocked on it: a terminating signal is
 // then handled on the thread that reads (the handler puts side files in
 // place and ends the program), never in the middle of SQLite's writing on
@@ -40,7 +45,7 @@ TBatchWriter::TBatchWriter(TSQLiteDatabase& target, TBatchLimits batchLimits,
       thread_(WithSignalsBlocked([this] { Run(); })) {}
 
 TBatchWriter::~TBatchWriter() {
-  std::deque<TQueuedUnit> dropped;
+  std::vector<TQueuedUnit> dropped;
   {
     const std::lock_guard lock(mutex_);
     stop_ = true;
@@ -48,6 +53,31 @@ TBatchWriter::~TBatchWriter() {
   }
   writerWakes_.notify_one();
   thread_.join();
+}
+
+TQueuedUnit TBatchWriter::Recycled() {
+  if (reusable_.empty()) return {};
+  TQueuedUnit unit = std::move(reusable_.back());
+  reusable_.pop_back();
+  unit.commit = false;
+  unit.bytes = 0;
+  unit.room = 0;
+  return unit;
+}
+
+void TBatchWriter::Reuse(std::vector<TQueuedUnit>& returned) {
+  for (TQueuedUnit& unit : returned) {
+    // No more are kept than can be on their way at once.
+    if (unit.statements.empty() ||
+        reusable_.size() >= 2 * queueLimits_.units + queueLimits_.handOver) {
+      continue;
+    }
+    if (unit.room > kReusableRoom) {
+      for (TQueuedStatement& statement : unit.statements) statement.values.clear();
+    }
+    reusable_.push_back(std::move(unit));
+  }
+  returned.clear();
 }
 
 void TBatchWriter::Push(TQueuedUnit unit) {
@@ -79,7 +109,11 @@ void TBatchWriter::HandOver() {
     gatheredBytes_ = 0;
     ThrowFailure();
   }
-  for (TQueuedUnit& unit : gathered_) queue_.push_back(std::move(unit));
+  if (queue_.empty()) {
+    queue_.swap(gathered_);
+  } else {
+    for (TQueuedUnit& unit : gathered_) queue_.push_back(std::move(unit));
+  }
   queuedBytes_ += gatheredBytes_;
   gathered_.clear();
   gatheredBytes_ = 0;
@@ -88,9 +122,9 @@ void TBatchWriter::HandOver() {
     WaitAsReader(lock, idle);
     ThrowFailure();
   }
-  std::deque<TQueuedUnit> spent;
-  spent.swap(spent_);
+  returned_.swap(spent_);
   lock.unlock();
+  Reuse(returned_);
 }
 
 template <typename Condition>
@@ -123,7 +157,7 @@ void TBatchWriter::ThrowFailure() {
 
 void TBatchWriter::Run() {
   std::unique_lock lock(mutex_);
-  std::deque<TQueuedUnit> taken;
+  std::vector<TQueuedUnit> taken;
   for (;;) {
     if (queue_.empty() && !stop_) {
       writerWaiting_ = true;

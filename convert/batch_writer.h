@@ -4,7 +4,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -53,6 +52,7 @@ struct TQueuedUnit {
   std::vector<TQueuedStatement> statements;
   bool commit = false;
   std::size_t bytes = 0;   // what the values hold, for the queue's limit
+  std::size_t room = 0;    // what their texts could hold, for reusing the unit
   long long sequence = 0;  // its place among the units pushed, from 1
 };
 
@@ -84,6 +84,10 @@ class TBatchWriter {
   TBatchWriter(const TBatchWriter&) = delete;
   TBatchWriter& operator=(const TBatchWriter&) = delete;
 
+  // A unit to fill for the next Push(): one that the writer is done with,
+  // whose vectors and texts keep their room, or a new one. Its statements
+  // and values are those it held before; the caller overwrites or drops them.
+  TQueuedUnit Recycled();
   // Queues `unit`, waiting while the queue is full.
   void Push(TQueuedUnit unit);
   // Waits until every pushed unit is written; with `commit`, the batch open
@@ -111,6 +115,8 @@ class TBatchWriter {
   void WaitAsReader(std::unique_lock<std::mutex>& lock, Condition condition);
   // Rethrows a failure not yet handed on; with the lock held.
   void ThrowFailure();
+  // Keeps the units that came back from the writer for Recycled().
+  void Reuse(std::vector<TQueuedUnit>& returned);
 
   TSQLiteDatabase& target_;
   const TBatchLimits batchLimits_;
@@ -126,17 +132,20 @@ class TBatchWriter {
   long long pushed_ = 0;
   std::vector<TQueuedUnit> gathered_;
   std::size_t gatheredBytes_ = 0;
+  std::vector<TQueuedUnit> returned_;  // taken from spent_ under the mutex
+  std::vector<TQueuedUnit> reusable_;
 
   // Shared, under the mutex.
   std::mutex mutex_;
   std::condition_variable writerWakes_;
   std::condition_variable readerWakes_;
-  std::deque<TQueuedUnit> queue_;
+  std::vector<TQueuedUnit> queue_;
   std::size_t queuedBytes_ = 0;
-  // Units written, handed back to be freed on the reading side: memory goes
-  // back to the thread that took it, and the threads never contend for the
-  // allocator's locks over each value.
-  std::deque<TQueuedUnit> spent_;
+  // Units written, handed back to the reading side to be filled again: in
+  // the steady state a unit costs no allocation, and memory stays with the
+  // thread that took it, so the threads never contend for the allocator's
+  // locks over each value.
+  std::vector<TQueuedUnit> spent_;
   bool writing_ = false;  // units taken from the queue are being written
   bool writerWaiting_ = false;
   bool readerWaiting_ = false;

@@ -9,11 +9,10 @@ namespace {
 // What a value costs the queue beyond its text.
 constexpr std::size_t kQueuedValueOverhead = sizeof(TBoundValue);
 
-// The value as the unit keeps it: a borrowed text copied, an owned one
-// moved.
-TBoundValue OwnedByUnit(TBoundValue&& value) {
-  return value.IsBorrowed() ? TBoundValue::Text(value.text()) : std::move(value);
-}
+// Strings of lines shown, kept to hold the next lines in: a batch's lines
+// go out together, and as many come in while the next one is written.
+constexpr std::size_t kSpareLines = 16384;
+constexpr std::size_t kSpareLineRoom = 256;
 
 }  // namespace
 
@@ -32,43 +31,64 @@ TSQLiteDatabase& TCommitBatch::Target() {
 
 void TCommitBatch::Add(const std::string& text, bool row) {
   // A line that ends in an empty value would end in blanks nobody sees.
-  std::string line = text.substr(0, text.find_last_not_of(' ') + 1);
+  const std::size_t length = text.find_last_not_of(' ') + 1;
   const long long tag = writer_ != nullptr ? writer_->Pushed() : 0;
   if (stepDepth_ > 0 || !held_.empty() || !Stored(tag)) {
+    std::string line;
+    if (!spareLines_.empty()) {
+      line = std::move(spareLines_.back());
+      spareLines_.pop_back();
+    }
+    line.assign(text, 0, length);
     held_.push_back({std::move(line), row, tag});
   } else {
+    const std::string line = text.substr(0, length);
     row ? shown_.AppendRow(line) : shown_.Append(line);
     shown_.Flush();
   }
 }
 
 void TCommitBatch::RunStatementUnit(std::string_view sql, std::span<const TBoundValue> values) {
-  std::vector<TBoundValue> owned;
-  owned.reserve(values.size());
-  for (const TBoundValue& value : values) {
-    owned.push_back(value.kind() == TBoundValue::Kind::Text ? TBoundValue::Text(value.text())
-                                                            : value);
-  }
-  AddStatement(sql, std::move(owned));
+  TQueuedStatement& statement = NextStatement(sql, values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) statement.values[i].CopyFrom(values[i]);
+  EndStatement(statement);
 }
 
-void TCommitBatch::RunStatementUnit(std::string_view sql, std::vector<TBoundValue>&& values) {
-  for (TBoundValue& value : values) value = OwnedByUnit(std::move(value));
-  AddStatement(sql, std::move(values));
+void TCommitBatch::TakeStatementUnit(std::string_view sql, std::span<TBoundValue> values) {
+  TQueuedStatement& statement = NextStatement(sql, values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    statement.values[i].TakeFrom(std::move(values[i]));
+  }
+  EndStatement(statement);
 }
 
-void TCommitBatch::AddStatement(std::string_view sql, std::vector<TBoundValue> values) {
-  std::size_t bytes = 0;
-  for (const TBoundValue& value : values) bytes += kQueuedValueOverhead + value.text().size();
-  if (unitDepth_ > 0) {  // part of the unit around it
-    unit_.bytes += bytes;
-    unit_.statements.push_back({Interned(sql), std::move(values)});
-    return;
+TQueuedStatement& TCommitBatch::NextStatement(std::string_view sql, std::size_t values) {
+  if (statementsUsed_ == 0) unit_ = writer_->Recycled();
+  if (statementsUsed_ == unit_.statements.size()) unit_.statements.emplace_back();
+  TQueuedStatement& statement = unit_.statements[statementsUsed_++];
+  // A unit used again mostly runs the same statement as before.
+  if (statement.sql == nullptr || *statement.sql != sql) statement.sql = Interned(sql);
+  if (statement.values.size() > values) {
+    statement.values.erase(statement.values.begin() + static_cast<std::ptrdiff_t>(values),
+                           statement.values.end());
   }
-  TQueuedUnit unit;
-  unit.bytes = bytes;
-  unit.statements.push_back({Interned(sql), std::move(values)});
-  Queue(std::move(unit));
+  while (statement.values.size() < values) statement.values.push_back(TBoundValue::Integer(0));
+  return statement;
+}
+
+void TCommitBatch::EndStatement(const TQueuedStatement& statement) {
+  for (const TBoundValue& value : statement.values) {
+    unit_.bytes += kQueuedValueOverhead + value.text().size();
+    unit_.room += value.Capacity();
+  }
+  if (unitDepth_ == 0) QueueUnit();  // a unit of its own
+}
+
+void TCommitBatch::QueueUnit() {
+  if (statementsUsed_ == 0) return;
+  unit_.statements.resize(statementsUsed_);
+  statementsUsed_ = 0;
+  Queue(std::move(unit_));
 }
 
 void TCommitBatch::Queue(TQueuedUnit unit) {
@@ -110,8 +130,11 @@ bool TCommitBatch::Stored(long long tag) const {
 void TCommitBatch::ShowStored() {
   if (held_.empty() || !Stored(held_.front().tag)) return;
   do {
-    const THeldLine& line = held_.front();
+    THeldLine& line = held_.front();
     line.row ? shown_.AppendRow(line.text) : shown_.Append(line.text);
+    if (spareLines_.size() < kSpareLines && line.text.capacity() <= kSpareLineRoom) {
+      spareLines_.push_back(std::move(line.text));
+    }
     held_.pop_front();
   } while (!held_.empty() && Stored(held_.front().tag));
   shown_.Flush();

@@ -77,7 +77,11 @@ class TCommitBatch : public TLog {
   // A unit of one statement, or a statement of the unit that RunUnit runs.
   void RunStatementUnit(std::string_view sql, std::span<const TBoundValue> values);
   // The same, taking the values' texts over instead of copying them.
-  void RunStatementUnit(std::string_view sql, std::vector<TBoundValue>&& values);
+  void RunStatementUnit(std::string_view sql, std::vector<TBoundValue>&& values) {
+    TakeStatementUnit(sql, values);
+  }
+  // The same for the values of any sequence the caller gives up.
+  void TakeStatementUnit(std::string_view sql, std::span<TBoundValue> values);
 
   // The statements that `body` runs through RunStatementUnit form one unit.
   // A failure inside `body` drops them all.
@@ -87,10 +91,10 @@ class TCommitBatch : public TLog {
     try {
       body();
     } catch (...) {
-      if (--unitDepth_ == 0) unit_ = {};
+      if (--unitDepth_ == 0) statementsUsed_ = 0;
       throw;
     }
-    if (--unitDepth_ == 0) Queue(std::exchange(unit_, {}));
+    if (--unitDepth_ == 0) QueueUnit();
   }
 
  private:
@@ -105,7 +109,12 @@ class TCommitBatch : public TLog {
   }
 
   void Add(const std::string& line, bool row);
-  void AddStatement(std::string_view sql, std::vector<TBoundValue> values);
+  // The next statement of the unit being put together, with room for
+  // `values` values, which the caller fills.
+  TQueuedStatement& NextStatement(std::string_view sql, std::size_t values);
+  void EndStatement(const TQueuedStatement& statement);
+  // Queues the unit put together.
+  void QueueUnit();
   void Queue(TQueuedUnit unit);
   void EndStep();
   // Waits for the writer; `commit`: the batch in progress committed too.
@@ -122,7 +131,10 @@ class TCommitBatch : public TLog {
   TSQLiteDatabase* target_ = nullptr;
   int stepDepth_ = 0;
   int unitDepth_ = 0;
-  TQueuedUnit unit_;  // the unit that RunUnit is putting together
+  // The unit being put together: its first `statementsUsed_` statements
+  // are its own, the rest left from its earlier use, to be filled again.
+  TQueuedUnit unit_;
+  std::size_t statementsUsed_ = 0;
   // Units up to here were dropped by a failure: their lines are gone.
   long long dropped_ = 0;
   struct THeldLine {
@@ -131,6 +143,7 @@ class TCommitBatch : public TLog {
     long long tag;  // the units queued before it
   };
   std::deque<THeldLine> held_;
+  std::vector<std::string> spareLines_;
   // Statement texts, each kept once for the queued units that name it.
   struct TTextHash {
     using is_transparent = void;

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -109,13 +108,11 @@ class TConversionContext {
   }
   template <std::size_t N>
   void RunUnit(std::string_view sql, std::array<TBoundValue, N>&& values) {
-    RunUnit(sql, std::vector<TBoundValue>(std::make_move_iterator(values.begin()),
-                                          std::make_move_iterator(values.end())));
+    batch_.TakeStatementUnit(sql, values);
   }
   template <std::size_t N>
   void RunUnit(std::string_view sql, TBoundValue (&&values)[N]) {
-    RunUnit(sql, std::vector<TBoundValue>(std::make_move_iterator(values),
-                                          std::make_move_iterator(values + N)));
+    batch_.TakeStatementUnit(sql, values);
   }
   // The statements that `body` runs through RunUnit, stored together or not
   // at all.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -27,6 +28,32 @@ class TBoundValue {
   bool IsBorrowed() const { return borrowed_ != nullptr; }
   const std::string& text() const { return borrowed_ != nullptr ? *borrowed_ : text_; }
   std::int64_t integer() const { return integer_; }
+
+  // Become `other` with a text of its own, copied into the room this
+  // value's text had (a value filled again and again allocates only when a
+  // text outgrows it), or with `other`'s own text taken over.
+  void CopyFrom(const TBoundValue& other) {
+    if (other.kind_ == Kind::Text) {
+      text_.assign(other.text());
+    } else {
+      text_.clear();
+    }
+    kind_ = other.kind_;
+    borrowed_ = nullptr;
+    integer_ = other.integer_;
+  }
+  void TakeFrom(TBoundValue&& other) {
+    if (other.IsBorrowed()) {
+      CopyFrom(other);
+      return;
+    }
+    text_ = std::move(other.text_);
+    kind_ = other.kind_;
+    borrowed_ = nullptr;
+    integer_ = other.integer_;
+  }
+  // The room its own text holds, used or not.
+  std::size_t Capacity() const { return text_.capacity(); }
 
  private:
   TBoundValue(Kind kind, std::string text, std::int64_t integer)
