@@ -36,7 +36,7 @@ TSQLiteCodes CodesOf(sqlite3* db, int rc, bool wasInTransaction) {
   return codes;
 }
 
-void Check(sqlite3* db, int rc, int expected, const std::string& context, std::string_view sql,
+void Check(sqlite3* db, int rc, int expected, const char* context, std::string_view sql,
            bool wasInTransaction) {
   if (rc == expected) return;
   const TSQLiteCodes codes = CodesOf(db, rc, wasInTransaction);

@@ -28,8 +28,9 @@ std::string FailureReason(sqlite3* db, const TSQLiteCodes& codes);
 
 // The one place where a result code becomes the exception: unless `rc` is
 // `expected`, throws ESQLiteException for `sql` with `context`, the
-// FailureReason and the codes of the failure.
-void Check(sqlite3* db, int rc, int expected, const std::string& context, std::string_view sql,
+// FailureReason and the codes of the failure. Called for every row and
+// value, so `context` is a plain literal: nothing is built unless it fails.
+void Check(sqlite3* db, int rc, int expected, const char* context, std::string_view sql,
            bool wasInTransaction = false);
 
 // The first statement of `sql`, prepared.
