@@ -1,5 +1,6 @@
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/conversion_context.h"
@@ -45,24 +46,49 @@ std::string Unhexed(const std::string& hex) {
   return bytes;
 }
 
-// The rows of `name` whose value holds a zero byte (`v`), with its key.
+// Whether the value `value` holds a zero byte, whether text or blob.
+std::string HoldsZeroByte(const std::string& value) {
+  return "((typeof(" + value + ") = 'text' AND instr(" + value + ", char(0)) > 0) OR (typeof(" +
+         value + ") = 'blob' AND instr(" + value + ", X'00') > 0))";
+}
+
+// The rows of `rows` that are rows of `name` (by their `key`) and whose `v`
+// holds a zero byte; the key is tested first, as it costs less.
 std::string HoldingZeroBytes(const TNameColumn& name, const std::string& rows) {
-  std::string sql = "SELECT * FROM (" + rows +
-                    ") WHERE ((typeof(v) = 'text' AND instr(v, char(0)) > 0) OR (typeof(v) = "
-                    "'blob' AND instr(v, X'00') > 0))";
-  if (name.keyCondition != nullptr) sql += std::string(" AND ") + name.keyCondition;
-  return sql;
+  std::string sql = "SELECT * FROM (" + rows + ") WHERE ";
+  if (name.keyCondition != nullptr) sql += std::string(name.keyCondition) + " AND ";
+  return sql + HoldsZeroByte("v");
 }
 
-std::string ValueAndKey(const TNameColumn& name) {
-  const std::string key = name.keyColumn != nullptr ? name.keyColumn : "NULL";
-  return std::string(name.column) + " AS v, " + key + " AS key FROM " + name.table;
+std::string KeyOf(const TNameColumn& name) {
+  return name.keyColumn != nullptr ? name.keyColumn : "NULL";
 }
 
-// Whether any row of `name` holds a zero byte: a plain scan, which costs a
-// fraction of numbering every row (the window keeps them all).
+bool SameRows(const TNameColumn& a, const TNameColumn& b) {
+  const auto same = [](const char* x, const char* y) {
+    return x == y || (x != nullptr && y != nullptr && std::string_view(x) == y);
+  };
+  return same(a.table, b.table) && same(a.keyColumn, b.keyColumn) &&
+         same(a.keyCondition, b.keyCondition);
+}
+
+// Whether any name of the table of `name` may hold a zero byte: one plain
+// scan for all its name columns, which costs a fraction of numbering every
+// row (the window keeps them all).
 std::string AnyQueryOf(const TNameColumn& name) {
-  return "SELECT 1 FROM (" + HoldingZeroBytes(name, "SELECT " + ValueAndKey(name)) + ") LIMIT 1;";
+  std::string values;
+  std::string holds;
+  int count = 0;
+  for (const TNameColumn& other : kNameColumns) {
+    if (!SameRows(name, other)) continue;
+    const std::string value = "v" + std::to_string(count++);
+    values += std::string(other.column) + " AS " + value + ", ";
+    holds += (holds.empty() ? "" : " OR ") + HoldsZeroByte(value);
+  }
+  std::string sql =
+      "SELECT 1 FROM (SELECT " + values + KeyOf(name) + " AS key FROM " + name.table + ") WHERE ";
+  if (name.keyCondition != nullptr) sql += std::string(name.keyCondition) + " AND ";
+  return sql + "(" + holds + ") LIMIT 1;";
 }
 
 // The rows of `name` whose value holds a zero byte, numbered as the stages
@@ -70,8 +96,9 @@ std::string AnyQueryOf(const TNameColumn& name) {
 // itself, which no index may replace.
 std::string QueryOf(const TNameColumn& name) {
   return "SELECT n, hex(v) AS bytes, key FROM (" +
-         HoldingZeroBytes(
-             name, "SELECT row_number() OVER () AS n, " + ValueAndKey(name) + " NOT INDEXED") +
+         HoldingZeroBytes(name, "SELECT row_number() OVER () AS n, " + std::string(name.column) +
+                                    " AS v, " + KeyOf(name) + " AS key FROM " + name.table +
+                                    " NOT INDEXED") +
          ");";
 }
 
@@ -83,8 +110,14 @@ std::string QueryOf(const TNameColumn& name) {
 // found by their stored bytes, all of them, before anything changes.
 void RefuseNamesWithZeroBytes(TConversionContext& context) {
   std::vector<std::string> found;
+  const TNameColumn* scanned = nullptr;  // the rows last scanned
+  bool mayHold = false;
   for (const TNameColumn& name : kNameColumns) {
-    if (context.SourceQuery(AnyQueryOf(name)).AtEnd()) continue;
+    if (scanned == nullptr || !SameRows(*scanned, name)) {
+      scanned = &name;
+      mayHold = !context.SourceQuery(AnyQueryOf(name)).AtEnd();
+    }
+    if (!mayHold) continue;
     TSourceRows rows = context.SourceQuery(QueryOf(name));
     const TColumn number = rows.Column("n");
     const TColumn bytes = rows.Column("bytes");
