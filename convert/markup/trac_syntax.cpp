@@ -376,14 +376,32 @@ TTracMatch TTracLine::Match(bool bang, std::size_t q, char32_t beforeQ, std::siz
   return {};
 }
 
+// The longest of "'''''", "'''" and "''", or "**", "//", "__", "~~", ",,"
+// or "^".
 std::size_t TTracLine::FontToken(std::size_t q) const {
-  if (q >= line_.size() || std::string_view("'*/_~,^").find(line_[q]) == std::string_view::npos) {
-    return kNone;
+  if (q >= line_.size()) return kNone;
+  const char c = line_[q];
+  const auto run = [&](std::size_t most) {
+    std::size_t n = 1;
+    while (n < most && q + n < line_.size() && line_[q + n] == c) ++n;
+    return n;
+  };
+  switch (c) {
+    case '\'': {
+      const std::size_t n = run(5);
+      return n == 5 ? q + 5 : n >= 3 ? q + 3 : n == 2 ? q + 2 : kNone;
+    }
+    case '*':
+    case '/':
+    case '_':
+    case '~':
+    case ',':
+      return run(2) == 2 ? q + 2 : kNone;
+    case '^':
+      return q + 1;
+    default:
+      return kNone;
   }
-  for (const std::string_view token : {"'''''", "'''", "**", "''", "//", "__", "~~", ",,", "^"}) {
-    if (line_.compare(q, token.size(), token) == 0) return q + token.size();
-  }
-  return kNone;
 }
 
 std::size_t TTracLine::InlineCode(std::size_t q) const {

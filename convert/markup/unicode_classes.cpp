@@ -25,11 +25,10 @@ bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 }  // namespace
 
-TCodePoint DecodeAt(std::string_view text, std::size_t pos) {
+TCodePoint DecodeBeyondAscii(std::string_view text, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
   const std::size_t left = text.size() - pos;
   const unsigned char b0 = byte(0);
-  if (b0 < 0x80) return {b0, 1};
   std::size_t length = 0;
   char32_t value = 0;
   char32_t least = 0;
@@ -64,31 +63,15 @@ char32_t DecodeBefore(std::string_view text, std::size_t pos, std::size_t floor)
   return start + cp.Length == pos ? cp.Value : 0xFFFD;
 }
 
-bool IsTracWord(char32_t c) {
-  if (c < 0x80)
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-  return InRanges(kWordRanges, c);
-}
+bool IsTracWordBeyondAscii(char32_t c) { return InRanges(kWordRanges, c); }
 
-bool IsTracSpace(char32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
-  return InRanges(kSpaceRanges, c);
-}
+bool IsTracSpaceBeyondAscii(char32_t c) { return InRanges(kSpaceRanges, c); }
 
-bool IsTracDecimal(char32_t c) {
-  if (c < 0x80) return c >= '0' && c <= '9';
-  return InRanges(kDecimalRanges, c);
-}
+bool IsTracDecimalBeyondAscii(char32_t c) { return InRanges(kDecimalRanges, c); }
 
-bool IsTracUpper(char32_t c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z';
-  return InRanges(kUpperRanges, c);
-}
+bool IsTracUpperBeyondAscii(char32_t c) { return InRanges(kUpperRanges, c); }
 
-bool IsTracLower(char32_t c) {
-  if (c < 0x80) return c >= 'a' && c <= 'z';
-  return InRanges(kLowerRanges, c);
-}
+bool IsTracLowerBeyondAscii(char32_t c) { return InRanges(kLowerRanges, c); }
 
 bool IsTracLineBreak(char32_t c) {
   return c == '\n' || c == '\r' || c == 0x1C || c == 0x1D || c == 0x1E || c == 0x85 ||
