@@ -14,10 +14,13 @@ TMarkupTranslation TranslateMarkup(std::string_view cvstracText, const TMarkupCo
     normalized = markup::NormalizeText(text, result.Losses);
     text = normalized;
   }
-  markup::TTracWriter writer(result.Losses);
+  // One writer for each thread keeps its room for lines from text to text.
+  thread_local markup::TTracWriter writer;
+  writer.Start(result.Losses);
   writer.Reserve(text.size() + text.size() / 8 + 16);
   markup::TCvsTracReader reader(text, context, writer);
   reader.Read();
   result.Text = writer.Finish();
+  writer.ReleaseLargeRoom();
   return result;
 }

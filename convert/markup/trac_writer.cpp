@@ -1,6 +1,7 @@
 #include "convert/markup/trac_writer.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "convert/markup/trac_syntax.h"
 #include "convert/markup/unicode_classes.h"
@@ -297,9 +298,39 @@ std::string SpanCharacter(std::string_view text) {
   return match.Found() && match.Escapable ? "!" + std::string(text) : std::string(text);
 }
 
-TTracWriter::TTracWriter(std::vector<TMarkupLoss>& losses) : losses_(losses) {}
+void TTracWriter::Start(std::vector<TMarkupLoss>& losses) {
+  losses_ = &losses;
+  sourceLine_ = 1;
+  out_.clear();
+  line_.clear();
+  lineKind_ = ELineKind::Paragraph;
+  atLineStart_ = true;
+  font_ = EFont::None;
+  code_.clear();
+  bigBoldOpen_ = 0;
+  blankPending_ = false;
+  firstCell_ = false;
+  indent_ = 0;
+}
 
-void TTracWriter::Loss(EMarkupLoss kind) { losses_.push_back({kind, sourceLine_}); }
+void TTracWriter::ReleaseLargeRoom() {
+  // Room for lines of a few kilobytes is kept; a longer line's goes back
+  // at once rather than stay beside the texts that follow.
+  constexpr std::size_t kKept = 16 * 1024;
+  const auto release = [](auto& room, std::size_t kept) {
+    if (room.capacity() > kept) std::remove_reference_t<decltype(room)>().swap(room);
+  };
+  release(out_, kKept);
+  release(code_, kKept);
+  release(raw_, kKept);
+  release(escaped_, kKept);
+  release(ends_, kKept / 64);
+  release(literal_, kKept / 64);
+  release(line_, kKept / 64);
+  release(glued_, kKept / 64);
+}
+
+void TTracWriter::Loss(EMarkupLoss kind) { losses_->push_back({kind, sourceLine_}); }
 
 void TTracWriter::Push(std::string_view text, bool literal) {
   if (text.empty()) return;

@@ -20,7 +20,15 @@ enum class EFont { None, Bold, BigBold, BiggerBold, Italic, Fixed };
 
 class TTracWriter {
  public:
-  explicit TTracWriter(std::vector<TMarkupLoss>& losses);
+  TTracWriter() = default;
+  explicit TTracWriter(std::vector<TMarkupLoss>& losses) { Start(losses); }
+
+  // Starts a text anew, its losses going to `losses`. The room for
+  // assembling and escaping lines is kept from text to text, as a writer
+  // serves the many texts of a run one after the other.
+  void Start(std::vector<TMarkupLoss>& losses);
+  // Gives back the room a very long line took.
+  void ReleaseLargeRoom();
 
   // Room for the Trac text, when its size can be foreseen.
   void Reserve(std::size_t bytes) { out_.reserve(bytes); }
@@ -71,7 +79,7 @@ class TTracWriter {
   void EscapeLine(std::vector<TSegment>& segments, std::string& out);
   void Append(std::string_view prefix, std::string_view line);
 
-  std::vector<TMarkupLoss>& losses_;
+  std::vector<TMarkupLoss>* losses_ = nullptr;
   std::size_t sourceLine_ = 1;
   std::string out_;
   std::vector<TSegment> line_;
