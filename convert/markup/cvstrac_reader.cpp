@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "convert/markup/html_filter.h"
 #include "convert/markup/link_targets.h"
@@ -71,6 +73,26 @@ constexpr std::array<bool, 256> MakeNormalizedAway() {
 }
 constexpr std::array<bool, 256> kNormalizedAway = MakeNormalizedAway();
 
+// The first position at or after `i` of a byte NormalizeText may change, or
+// the text's size. Eight bytes at a time while none is a control character
+// or beyond ASCII: most of a text is printable ASCII.
+std::size_t NextNormalizedAway(std::string_view text, std::size_t i) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  constexpr std::uint64_t kBlank = 0x2020202020202020;
+  const std::size_t n = text.size();
+  for (;;) {
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t bytes = 0;
+      std::memcpy(&bytes, text.data() + i, 8);
+      // A byte below 0x20 sets its high bit in the difference.
+      if (((bytes | ((bytes - kBlank) & ~bytes)) & kHigh) != 0) break;
+    }
+    const std::size_t block = std::min(n, i + 8);
+    while (i < block && !kNormalizedAway[static_cast<unsigned char>(text[i])]) ++i;
+    if (i < block || i >= n) return i;
+  }
+}
+
 // The bytes that end a run of text inside a word: a blank, a line end, and
 // the starts of markup and HTML.
 constexpr std::array<bool, 256> MakeEndsWordRun() {
@@ -106,7 +128,7 @@ constexpr std::string_view kBuiltinMarkups[] = {
 
 bool IsNormalized(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    while (i < text.size() && !kNormalizedAway[static_cast<unsigned char>(text[i])]) ++i;
+    i = NextNormalizedAway(text, i);
     if (i >= text.size()) break;
     if (static_cast<unsigned char>(text[i]) < 0x80) return false;
     const TCodePoint cp = DecodeAt(text, i);
@@ -125,8 +147,7 @@ std::string NormalizeText(std::string_view text, std::vector<TMarkupLoss>& losse
   std::size_t counted = 0;
   for (std::size_t i = 0; i < text.size();) {
     // Runs of ASCII other than CR and NUL are copied as they are.
-    std::size_t run = i;
-    while (run < text.size() && !kNormalizedAway[static_cast<unsigned char>(text[run])]) ++run;
+    const std::size_t run = NextNormalizedAway(text, i);
     if (run > i) {
       out.append(text, i, run - i);
       i = run;
