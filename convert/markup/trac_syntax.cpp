@@ -349,30 +349,38 @@ TTracMatch TTracLine::Match(bool bang, std::size_t q, char32_t beforeQ, std::siz
                             bool lineStart) const {
   const auto escapable = [](std::size_t end) { return TTracMatch{end, true}; };
   std::size_t end = kNone;
+  // Each rule is tried only where the character at `q` may start it.
+  const auto c = static_cast<unsigned char>(q < line_.size() ? line_[q] : '\0');
+  const bool bracket = c == '[';
   if ((end = FontToken(q)) != kNone) return escapable(end);
-  if ((end = InlineCode(q)) != kNone) return escapable(end);
-  if ((end = PageNameLink(q, beforeQ)) != kNone) return escapable(end);
-  if ((end = LabelledPageName(q)) != kNone) return escapable(end);
-  if ((end = QuotedPageName(q)) != kNone) return escapable(end);
-  if ((end = TicketLink(q, beforeQ)) != kNone) return escapable(end);
-  if ((end = ReportLink(q)) != kNone) return escapable(end);
-  if ((end = ChangesetLink(q)) != kNone) return escapable(end);
+  if ((c == '{' || c == '`') && (end = InlineCode(q)) != kNone) return escapable(end);
+  if ((c == '.' || c == '/' || (c >= 'A' && c <= 'Z') || c >= 0x80) &&
+      (end = PageNameLink(q, beforeQ)) != kNone) {
+    return escapable(end);
+  }
+  if (bracket && (end = LabelledPageName(q)) != kNone) return escapable(end);
+  if (bracket && (end = QuotedPageName(q)) != kNone) return escapable(end);
+  if (c == '#' && (end = TicketLink(q, beforeQ)) != kNone) return escapable(end);
+  if (c == '{' && (end = ReportLink(q)) != kNone) return escapable(end);
+  if (bracket && (end = ChangesetLink(q)) != kNone) return escapable(end);
   if ((end = RevisionLink(r, false)) != kNone) return escapable(end);
-  if ((end = LogLink(q)) != kNone) return escapable(end);
+  if (bracket && (end = LogLink(q)) != kNone) return escapable(end);
   if ((end = RevisionLink(r, true)) != kNone) return escapable(end);
-  if (line_.compare(q, 2, "\\\\") == 0) return escapable(q + 2);
-  if ((end = Email(q)) != kNone) return escapable(end);
-  if ((end = BracketedSchemeLink(q)) != kNone) return escapable(end);
-  if (!bang && (line_[q] == '&' || line_[q] == '<' || line_[q] == '>')) return {q + 1, false};
+  if (c == '\\' && line_.compare(q, 2, "\\\\") == 0) return escapable(q + 2);
+  if (IsEmailLocalChar(c) && (end = Email(q)) != kNone) return escapable(end);
+  if (c == '<' && (end = BracketedSchemeLink(q)) != kNone) return escapable(end);
+  if (!bang && (c == '&' || c == '<' || c == '>')) return {q + 1, false};
   std::size_t runEnd = 0;
-  if ((end = SchemeLink(q, runEnd)) != kNone) return {end, true, runEnd};
-  if ((end = BracketLink(q)) != kNone) return escapable(end);
-  if ((end = Anchor(q)) != kNone) return escapable(end);
-  if ((end = Macro(q)) != kNone) return escapable(end);
+  if (IsAsciiLetter(c) && (end = SchemeLink(q, runEnd)) != kNone) return {end, true, runEnd};
+  if (bracket && (end = BracketLink(q)) != kNone) return escapable(end);
+  if (bracket && (end = Anchor(q)) != kNone) return escapable(end);
+  if (bracket && (end = Macro(q)) != kNone) return escapable(end);
   if (lineStart && (end = LineStartRule(0)) != kNone) return {end, false};
-  if ((end = TableRowSeparator(q)) != kNone) return escapable(end);
+  if ((c == '|' || IsTracSpace(At(q))) && (end = TableRowSeparator(q)) != kNone) {
+    return escapable(end);
+  }
   if (lineStart && IsTracSpace(At(0))) return {SpacesEnd(0), false};
-  if ((end = TableCell(q)) != kNone) return escapable(end);
+  if ((c == '=' || c == '|') && (end = TableCell(q)) != kNone) return escapable(end);
   return {};
 }
 
