@@ -1,5 +1,6 @@
 #include "db/sqlite_cursor.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "db/failure_cause.h"
@@ -94,6 +95,17 @@ void TSQLiteCursor::ReadText(int column, std::string& text) const {
   RequireColumn(column);
   if (columnKinds_[static_cast<std::size_t>(column)] != ckText) {
     text = ValueText(Value(column));
+    return;
+  }
+  // An integer stored in a text column (a number in a column declared
+  // "int") is spelled here as SQLite would spell it, without SQLite's
+  // conversion of the value in place.
+  if (sqlite3_column_type(statement_.get(), column) == SQLITE_INTEGER) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits,
+                                   sqlite3_column_int64(statement_.get(), column))
+                         .ptr;
+    text.assign(digits, end);
     return;
   }
   // A text column reads up to its first zero byte, as Value() reads it.
