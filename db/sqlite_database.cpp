@@ -153,11 +153,19 @@ TSQLiteDatabase::~TSQLiteDatabase() {
 }
 
 sqlite3_stmt* TSQLiteDatabase::Prepared(std::string_view sql) {
-  const auto kept = prepared_.find(sql);
-  if (kept != prepared_.end()) return kept->second.get();
-  TStatement statement = PrepareOnly(handle_.get(), sql);
-  if (prepared_.size() >= kMaxPrepared) prepared_.clear();
-  return prepared_.emplace(std::string(sql), std::move(statement)).first->second.get();
+  if (lastText_ != nullptr && *lastText_ == sql) return lastStatement_;
+  auto kept = prepared_.find(sql);
+  if (kept == prepared_.end()) {
+    TStatement statement = PrepareOnly(handle_.get(), sql);
+    if (prepared_.size() >= kMaxPrepared) {
+      lastText_ = nullptr;
+      prepared_.clear();
+    }
+    kept = prepared_.emplace(std::string(sql), std::move(statement)).first;
+  }
+  lastText_ = &kept->first;
+  lastStatement_ = kept->second.get();
+  return lastStatement_;
 }
 
 void TSQLiteDatabase::RunStatement(std::string_view sql, std::span<const TBoundValue> values) {

@@ -116,5 +116,9 @@ class TSQLiteDatabase {
     }
   };
   std::unordered_map<std::string, TStatement, TextHash, std::equal_to<>> prepared_;
+  // The statement used last, by its text as prepared_ keeps it: a run
+  // mostly repeats one statement row after row.
+  const std::string* lastText_ = nullptr;
+  sqlite3_stmt* lastStatement_ = nullptr;
   bool inTransaction_ = false;
 };
