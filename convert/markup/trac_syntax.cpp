@@ -297,18 +297,25 @@ std::size_t TTracLine::PlainEnd(std::size_t pos, char32_t before, std::size_t li
       case kPlainWord:
         may = (pos == 0 && lineStart_) || WordRunMayMatch(pos);
         if (!may) {
-          // The letters and digits after it in its run are as plain, and
-          // so are a capital and an "r" right after a letter or digit:
-          // inside a word they start no page name and no revision.
+          // The letters and digits after it are as plain up to the next
+          // run that ends in "@" or ":", and so are a capital and an "r"
+          // right after a letter or digit (inside a word they start no page
+          // name and no revision), and a blank between such a word and the
+          // next.
           const std::size_t end = std::min(limit, NextAddressRun());
           while (pos + 1 < end) {
             const auto next = static_cast<unsigned char>(line_[pos + 1]);
-            if (kPlainClasses[next] != kPlainWord &&
-                !((next == 'r' || (next >= 'A' && next <= 'Z')) && line_[pos] != '+' &&
-                  line_[pos] != '-')) {
+            if (kPlainClasses[next] == kPlainWord) {
+              ++pos;
+            } else if ((next == 'r' || (next >= 'A' && next <= 'Z')) && line_[pos] != '+' &&
+                       line_[pos] != '-') {
+              ++pos;
+            } else if (next == ' ' && pos + 2 < end &&
+                       kPlainClasses[static_cast<unsigned char>(line_[pos + 2])] == kPlainWord) {
+              pos += 2;
+            } else {
               break;
             }
-            ++pos;
           }
         }
         break;
