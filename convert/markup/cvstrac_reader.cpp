@@ -830,6 +830,8 @@ std::size_t TCvsTracReader::WikiNameLength(std::size_t pos) const {
 std::size_t TCvsTracReader::UrlLength(std::size_t pos) const {
   const char first = text_[pos];
   if (first != 'h' && first != 'f' && first != 'm') return 0;
+  // Most words are told apart by their second letter.
+  if (pos + 1 >= text_.size() || text_[pos + 1] != (first == 'm' ? 'a' : 't')) return 0;
   std::size_t shortest = 0;
   if (text_.compare(pos, 5, "http:") == 0) {
     shortest = 7;
