@@ -93,14 +93,19 @@ std::size_t NextNormalizedAway(std::string_view text, std::size_t i) {
   }
 }
 
-// The bytes that end a run of text inside a word: a blank, a line end, and
-// the starts of markup and HTML.
-constexpr std::array<bool, 256> MakeEndsWordRun() {
+// The bytes that end a run of text inside a word: a blank, a line end, the
+// starts of markup and HTML, and `fontEnd`, the character that may end the
+// open font (a line end when none is open).
+constexpr std::array<bool, 256> MakeEndsWordRun(char fontEnd) {
   std::array<bool, 256> ends{};
   for (const char c : std::string_view(" \t\n\v\f\r<{")) ends[static_cast<unsigned char>(c)] = true;
+  ends[static_cast<unsigned char>(fontEnd)] = true;
   return ends;
 }
-constexpr std::array<bool, 256> kEndsWordRun = MakeEndsWordRun();
+constexpr std::array<bool, 256> kEndsWordRun = MakeEndsWordRun('\n');
+constexpr std::array<bool, 256> kEndsWordRunInItalic = MakeEndsWordRun('_');
+constexpr std::array<bool, 256> kEndsWordRunInFixed = MakeEndsWordRun('=');
+constexpr std::array<bool, 256> kEndsWordRunInBold = MakeEndsWordRun('*');
 
 // What a byte at the start of a word may begin, for a word in a line: text
 // whatever follows, a URL ("http:", "ftp://", "mailto:"), a page name, or
@@ -191,17 +196,14 @@ void TCvsTracReader::Read() {
       // Inside a word nothing but markup, HTML, a line end, a blank or the
       // end of the open font can follow: the characters up to one of those
       // are text.
-      const char fontChar = inPre_ || fontStars_ == 0 ? '\n'
-                            : font_ == EFont::Italic  ? '_'
-                            : font_ == EFont::Fixed   ? '='
-                            : font_ == EFont::None    ? '\n'
-                                                      : '*';
+      const std::array<bool, 256>& ends = inPre_ || fontStars_ == 0 ? kEndsWordRun
+                                          : font_ == EFont::Italic  ? kEndsWordRunInItalic
+                                          : font_ == EFont::Fixed   ? kEndsWordRunInFixed
+                                          : font_ == EFont::None    ? kEndsWordRun
+                                                                    : kEndsWordRunInBold;
       std::size_t end = pos_;
       for (;;) {
-        while (end < n && !kEndsWordRun[static_cast<unsigned char>(text_[end])] &&
-               text_[end] != fontChar) {
-          ++end;
-        }
+        while (end < n && !ends[static_cast<unsigned char>(text_[end])]) ++end;
         // A blank before a word that starts nothing is text, and so is
         // the word: the run of text goes on.
         if (end + 1 < n && (text_[end] == ' ' || text_[end] == '\t') && StartsPlainWord(end + 1)) {
