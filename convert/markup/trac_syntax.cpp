@@ -942,6 +942,13 @@ bool StartsTracBlock(std::string_view line) {
   if (IsTracSpace(first.Value)) return true;
   if (line.compare(0, 4, "----") == 0 || line[0] == '>') return true;
   if (line.compare(0, 3, "{{{") == 0 && line.find("}}}") == std::string_view::npos) return true;
+  // A line that starts with a word of two letters or more is no list item,
+  // unless the word is a roman number.
+  const char c = line[0];
+  if (IsAsciiLetter(static_cast<unsigned char>(c)) && line.size() > 1 && line[1] != '.' &&
+      std::string_view("ivxIVX").find(c) == std::string_view::npos) {
+    return false;
+  }
   const TTracLine parsed(line, true);
   // Only a heading or a list item is read as a block here; most lines are
   // told by the start of the line alone.

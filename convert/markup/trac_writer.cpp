@@ -324,6 +324,7 @@ void TTracWriter::ReleaseLargeRoom() {
   release(code_, kKept);
   release(raw_, kKept);
   release(escaped_, kKept);
+  release(word_, kKept);
   release(ends_, kKept / 64);
   release(literal_, kKept / 64);
   release(line_, kKept / 64);
@@ -621,10 +622,11 @@ std::string TTracWriter::Finish() {
 // A bare link stays bare where Trac, reading it with what follows it up to
 // the next blank, finds exactly it; otherwise its explicit form is written.
 void TTracWriter::DecideLinks(std::vector<TSegment>& segments) {
+  std::string& word = word_;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     TSegment& segment = segments[i];
     if (segment.Explicit.empty()) continue;
-    std::string word = segment.Text;
+    word = segment.Text;
     for (std::size_t j = i + 1; j < segments.size(); ++j) {
       const std::string& text = segments[j].Text;
       std::size_t blank = 0;

@@ -74,7 +74,7 @@ class TTracWriter {
   void FlushCode();
   void FlushLine();
   void CloseBigBold(EFont font);
-  static void DecideLinks(std::vector<TSegment>& segments);
+  void DecideLinks(std::vector<TSegment>& segments);
   void Glue(std::vector<TSegment>& segments);
   void EscapeLine(std::vector<TSegment>& segments, std::string& out);
   void Append(std::string_view prefix, std::string_view line);
@@ -97,6 +97,7 @@ class TTracWriter {
   std::vector<std::size_t> ends_;
   std::vector<char> literal_;
   std::string escaped_;
+  std::string word_;  // a link with what follows it up to a blank
 };
 
 // `text` as the argument of a one-character span: Trac formats it on its
