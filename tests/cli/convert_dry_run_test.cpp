@@ -274,7 +274,7 @@ TEST(ConvertDryRun, SignalledDryRunLeavesNothingBehind) {
   const TProject project(OwnProject(), OwnTrac("1.6"));
   // Enough wiki pages to keep the run going for a while.
   ExecSql(project.File("devel.db"),
-          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
           "INSERT INTO wiki SELECT 'Page' || i, -1262300000 - i, 0, 'setup', '10.1.0.1', "
           "'text ' || i FROM n;");
   const TFolderState before = StateOf(project.path());
