@@ -128,12 +128,9 @@ class TBracketGuard {
     lastPlain_ = pos;
     lastPlainOut_ = outPos;
     singles_.push_back({pos, outPos});
-    const std::size_t quote = QuotedTargetStart(pos + 1);
-    if (quote != kNoPos) {
-      const std::size_t close = raw_.find(raw_[quote], quote + 1);
-      if (close != std::string_view::npos && close > quote + 1) {
-        (raw_[quote] == '\'' ? apostrophes_ : quotes_).Items.push_back({close, outPos});
-      }
+    const std::size_t close = QuotedTargetClose(pos);
+    if (close != kNoPos) {
+      (raw_[close] == '\'' ? apostrophes_ : quotes_).Items.push_back({close, outPos});
     }
   }
 
@@ -142,10 +139,8 @@ class TBracketGuard {
   // macro put in later brings, would let Trac read the longer, quoted form.
   bool QuoteRunsPast(std::size_t pos, std::size_t end) const {
     if (pos >= raw_.size() || raw_[pos] != '[') return false;
-    const std::size_t quote = QuotedTargetStart(pos + 1);
-    if (quote == kNoPos) return false;
-    const std::size_t close = raw_.find(raw_[quote], quote + 1);
-    return close != std::string_view::npos && close > quote + 1 && close >= end;
+    const std::size_t close = QuotedTargetClose(pos);
+    return close != kNoPos && close >= end;
   }
 
   // A macro goes in just before raw position `pos`: the plain "[" that it
@@ -221,6 +216,15 @@ class TBracketGuard {
       at = end + 1;
     }
     return kNoPos;
+  }
+
+  // The closing quote of a non-empty quoted target after the "[" at `pos`;
+  // kNoPos when there is none.
+  std::size_t QuotedTargetClose(std::size_t pos) const {
+    const std::size_t quote = QuotedTargetStart(pos + 1);
+    if (quote == kNoPos) return kNoPos;
+    const std::size_t close = raw_.find(raw_[quote], quote + 1);
+    return close != std::string_view::npos && close > quote + 1 ? close : kNoPos;
   }
 
   std::string_view raw_;
