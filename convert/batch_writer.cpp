@@ -20,6 +20,9 @@ const char* const kUndoUnit = "ROLLBACK TO unit;";
 // held.
 constexpr std::size_t kReusableRoom = 4096;
 
+// Inserts of one statement this many times in a row go as one statement.
+constexpr std::size_t kLeastRowsInRun = 2;
+
 // Starts `thread` with every signal blocked on it: a terminating signal is
 // then handled on the thread that reads (the handler puts side files in
 // place and ends the program), never in the middle of SQLite's writing on
@@ -172,15 +175,17 @@ void TBatchWriter::Run() {
     lock.unlock();
 
     std::exception_ptr failure;
-    for (TQueuedUnit& unit : taken) {
+    for (std::size_t next = 0; next < taken.size();) {
       try {
-        Write(unit);
+        next += WriteFrom(std::span(taken).subspan(next));
       } catch (...) {
         // What was read after the failing unit is never written.
         failure = std::current_exception();
         break;
       }
-      // A large text goes at once, not with the rest.
+    }
+    // A large text goes at once, not with the rest.
+    for (TQueuedUnit& unit : taken) {
       if (unit.bytes >= queueLimits_.handOverBytes) unit = {};
     }
 
@@ -202,16 +207,78 @@ void TBatchWriter::Run() {
   }
 }
 
+std::size_t TBatchWriter::WriteFrom(std::span<const TQueuedUnit> units) {
+  const std::size_t run = RowInsertRun(units);
+  if (run < kLeastRowsInRun) {
+    Write(units.front());
+    return 1;
+  }
+  return WriteRowInsertRun(units.first(run));
+}
+
+bool TBatchWriter::InsertsRows(const std::string* sql) {
+  auto known = insertsRows_.find(sql);
+  if (known == insertsRows_.end()) {
+    known = insertsRows_.emplace(sql, TSQLiteDatabase::InsertsRows(*sql)).first;
+  }
+  return known->second;
+}
+
+std::size_t TBatchWriter::RowInsertRun(std::span<const TQueuedUnit> units) {
+  const auto ofOneStatement = [](const TQueuedUnit& unit) {
+    return !unit.commit && unit.statements.size() == 1;
+  };
+  if (!ofOneStatement(units.front())) return 0;
+  const std::string* sql = units.front().statements.front().sql;
+  if (!InsertsRows(sql)) return 0;
+  // A full batch is committed after the same unit as when units go one by one.
+  const auto room =
+      static_cast<std::size_t>(batchLimits_.units - (target_.InTransaction() ? unitsInBatch_ : 0));
+  std::size_t run = 1;
+  while (run < units.size() && run < room && ofOneStatement(units[run]) &&
+         units[run].statements.front().sql == sql) {
+    ++run;
+  }
+  return run;
+}
+
+std::size_t TBatchWriter::WriteRowInsertRun(std::span<const TQueuedUnit> units) {
+  OpenBatch();
+  runRows_.clear();
+  for (const TQueuedUnit& unit : units) runRows_.push_back(unit.statements.front().values);
+  std::size_t stored = 0;
+  try {
+    stored = target_.InsertRows(*units.front().statements.front().sql, runRows_);
+  } catch (const ESQLiteException& failure) {
+    AfterFailedStatement(failure.EndedTransaction());
+    throw;
+  } catch (...) {
+    AfterFailedStatement(false);
+    throw;
+  }
+  if (stored > 0) {
+    written_ = units[stored - 1].sequence;
+    unitsInBatch_ += static_cast<int>(stored);
+    if (Full()) Commit(true);
+  }
+  if (stored == units.size()) return stored;
+  Write(units[stored]);
+  return stored + 1;
+}
+
+void TBatchWriter::OpenBatch() {
+  if (target_.InTransaction()) return;
+  target_.OpenTransaction();
+  unitsInBatch_ = 0;
+  batchStart_ = std::chrono::steady_clock::now();
+}
+
 void TBatchWriter::Write(const TQueuedUnit& unit) {
   if (unit.commit) {
     Commit();
     return;
   }
-  if (!target_.InTransaction()) {
-    target_.OpenTransaction();
-    unitsInBatch_ = 0;
-    batchStart_ = std::chrono::steady_clock::now();
-  }
+  OpenBatch();
   WriteStatements(unit);
   written_ = unit.sequence;
   ++unitsInBatch_;
@@ -239,8 +306,11 @@ void TBatchWriter::WriteStatements(const TQueuedUnit& unit) {
     throw;
   }
   try {
-    for (const TQueuedStatement& statement : unit.statements) {
-      target_.RunStatement(*statement.sql, statement.values);
+    if (!WriteUnitInRuns(unit)) {
+      target_.RunStatement(kUndoUnit);
+      for (const TQueuedStatement& statement : unit.statements) {
+        target_.RunStatement(*statement.sql, statement.values);
+      }
     }
     target_.RunStatement(kEndUnit);
   } catch (const ESQLiteException& failure) {
@@ -250,6 +320,25 @@ void TBatchWriter::WriteStatements(const TQueuedUnit& unit) {
     AbandonUnit(false);
     throw;
   }
+}
+
+bool TBatchWriter::WriteUnitInRuns(const TQueuedUnit& unit) {
+  const std::vector<TQueuedStatement>& statements = unit.statements;
+  for (std::size_t first = 0; first < statements.size();) {
+    const std::string* sql = statements[first].sql;
+    std::size_t end = first + 1;
+    if (InsertsRows(sql)) {
+      while (end < statements.size() && statements[end].sql == sql) ++end;
+    }
+    if (end - first < kLeastRowsInRun) {
+      for (; first < end; ++first) target_.RunStatement(*sql, statements[first].values);
+      continue;
+    }
+    runRows_.clear();
+    for (; first < end; ++first) runRows_.push_back(statements[first].values);
+    if (target_.InsertRows(*sql, runRows_) < runRows_.size()) return false;
+  }
+  return true;
 }
 
 // The units before the failing one are committed before the failure goes

@@ -6,11 +6,14 @@
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "db/bound_value.h"
+#include "db/row_feed.h"
 
 class TSQLiteDatabase;
 
@@ -100,8 +103,24 @@ class TBatchWriter {
 
  private:
   void Run();
+  // Writes the first of `units`, or the run of them that begins there, and
+  // returns how many it wrote.
+  std::size_t WriteFrom(std::span<const TQueuedUnit> units);
+  // How many of `units`, from the first, are units of one insert of rows
+  // (TSQLiteDatabase::InsertRows) that fit in the batch.
+  std::size_t RowInsertRun(std::span<const TQueuedUnit> units);
+  // Writes a run of units of one statement each as one statement, and
+  // returns how many it wrote: fewer than all when one failed there, which
+  // is then written (and fails) alone, as it would have without the others.
+  std::size_t WriteRowInsertRun(std::span<const TQueuedUnit> units);
+  void OpenBatch();
   void Write(const TQueuedUnit& unit);
   void WriteStatements(const TQueuedUnit& unit);
+  // Writes the statements of a unit of several, a run of one insert as one
+  // statement; false when such a run failed, which is then undone with
+  // the rest of the unit.
+  bool WriteUnitInRuns(const TQueuedUnit& unit);
+  bool InsertsRows(const std::string* sql);
   void AfterFailedStatement(bool transactionEnded);
   void AbandonUnit(bool transactionEnded);
   bool Full() const;
@@ -127,6 +146,10 @@ class TBatchWriter {
   std::chrono::steady_clock::time_point batchStart_;
   long long written_ = 0;  // the place of the last unit written
   std::atomic<long long> linesDue_ = 0;
+
+  // Whether each statement text can insert rows in runs, and the rows of a run.
+  std::unordered_map<const std::string*, bool> insertsRows_;
+  std::vector<TRowFeed::TRow> runRows_;
 
   // The reading side's own: the units gathered for the next hand-over.
   long long pushed_ = 0;

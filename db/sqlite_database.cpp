@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "db/ascii_case.h"
 #include "db/failure_cause.h"
@@ -179,6 +180,37 @@ void TSQLiteDatabase::RunStatement(std::string_view sql, std::span<const TBoundV
   const bool inTransaction = HasOpenTransaction(handle_.get());
   Check(handle_.get(), sqlite3_step(statement), SQLITE_DONE, "Error executing SQL statement", sql,
         inTransaction);
+}
+
+std::size_t TSQLiteDatabase::InsertRows(std::string_view sql,
+                                        std::span<const TRowFeed::TRow> rows) {
+  if (rows.empty()) return 0;
+  auto form = feedForms_.find(sql);
+  if (form == feedForms_.end()) {
+    form = feedForms_.emplace(std::string(sql), FeedInsertForm(sql)).first;
+  }
+  if (form->second.empty()) throw std::logic_error("Not an insert of rows: " + std::string(sql));
+  if (!feedRegistered_) {
+    Check(handle_.get(), feed_.Register(handle_.get()), SQLITE_OK, "Error executing SQL", sql);
+    feedRegistered_ = true;
+  }
+  sqlite3_stmt* statement = Prepared(form->second);
+  TStatementUse use(statement);
+  feed_.Feed(rows);
+  const bool inTransaction = HasOpenTransaction(handle_.get());
+  const int rc = sqlite3_step(statement);
+  const std::size_t reached = feed_.Position();
+  feed_.Feed({});
+  if (rc == SQLITE_DONE) return rows.size();
+  const TSQLiteCodes codes = CodesOf(handle_.get(), rc, inTransaction);
+  // A row that failed leaves the rows before it in the open transaction;
+  // a failure past the last row, or one that ended the transaction, is the
+  // statement's own, as one row's would be.
+  if (codes.endedTransaction || !inTransaction || reached >= rows.size()) {
+    throw ESQLiteException::ForStatement("Error executing SQL statement", sql,
+                                         FailureReason(handle_.get(), codes), codes);
+  }
+  return reached;
 }
 
 TSQLiteTable TSQLiteDatabase::RunQuery(const std::string& sql,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/bound_value.h"
+#include "db/row_feed.h"
 #include "db/sqlite_blob.h"
 #include "db/sqlite_cursor.h"
 #include "db/sqlite_table.h"
@@ -56,6 +57,16 @@ class TSQLiteDatabase {
   void RunStatement(std::string_view sql, std::initializer_list<TBoundValue> values) {
     RunStatement(sql, std::span(values.begin(), values.size()));
   }
+  // Runs the insert `sql` for each of `rows` in turn as one statement (see
+  // TRowFeed), inside the transaction open: the rows go in in order until
+  // one fails. Returns how many went in; fewer than all when a row failed
+  // and SQLite kept the transaction open (the row went in not at all, the
+  // ones before it did), so that the caller can run that row alone to learn
+  // why. A failure that ends the transaction throws as RunStatement would
+  // for `sql`. Takes only what InsertsRows accepts.
+  std::size_t InsertRows(std::string_view sql, std::span<const TRowFeed::TRow> rows);
+  // Whether InsertRows takes `sql`: a plain insert of placeholders alone.
+  static bool InsertsRows(std::string_view sql) { return !FeedInsertForm(sql).empty(); }
   // Runs a query and returns all of its rows.
   TSQLiteTable RunQuery(const std::string& sql, const std::vector<TBoundValue>& values = {});
   // Runs a query whose rows are read one at a time, however many there are.
@@ -106,6 +117,9 @@ class TSQLiteDatabase {
 
   sqlite3_stmt* Prepared(std::string_view sql);
 
+  // Before handle_: it outlives the connection that reads it.
+  TRowFeed feed_;
+  bool feedRegistered_ = false;
   std::unique_ptr<sqlite3, Closer> handle_;
   // After handle_: finalized before the connection closes.
   // Looked up by the text as given, without making a string of it.
@@ -119,6 +133,8 @@ class TSQLiteDatabase {
   // The statement used last, by its text as prepared_ keeps it: a run
   // mostly repeats one statement row after row.
   const std::string* lastText_ = nullptr;
+  // InsertRows' statements, by the insert they stand for.
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> feedForms_;
   sqlite3_stmt* lastStatement_ = nullptr;
   bool inTransaction_ = false;
 };

@@ -43,6 +43,26 @@ TQueuedUnit WriterRowUnit(std::int64_t n, std::string text = "", bool marked = f
   return unit;
 }
 
+// The shapes of unit a failure is tried in: inserts of one statement in a
+// row go as one statement, across units and within one.
+enum class TWriterUnitShape { OneRow, RowAndMark, RowAndMarks, TwoRows };
+
+TQueuedUnit WriterShapedUnit(std::int64_t n, TWriterUnitShape shape) {
+  TQueuedUnit unit = WriterRowUnit(n, "", shape == TWriterUnitShape::RowAndMark);
+  if (shape == TWriterUnitShape::RowAndMarks) {
+    for (int mark = 0; mark < 3; ++mark) {
+      unit.statements.push_back({&kWriterInsertMark, {TBoundValue::Integer(n)}});
+    }
+  }
+  if (shape == TWriterUnitShape::TwoRows) {
+    // The refused number second: the unit's own run fails at its end.
+    unit.statements.insert(
+        unit.statements.begin(),
+        {&kWriterInsertRow, {TBoundValue::Integer(n + 10000), TBoundValue::Text("")}});
+  }
+  return unit;
+}
+
 std::string WriterQuery(TSQLiteDatabase& target, const std::string& sql) {
   return target.RunQuery(sql).ColumnText(0);
 }
@@ -85,37 +105,55 @@ TEST(BatchWriter, UnitBeyondTheLimitIsWrittenBeforeReadingGoesOn) {
 }
 
 // A refused unit: the units before it are committed, it is undone whole
-// (its second statement too), the units queued after it are never written,
+// (its other statements too), the units queued after it are never written,
 // and the reading side gets SQLite's own exception, once; the writer then
-// goes on with what comes next.
+// goes on with what comes next. The same whether the unit fails in a run of
+// one insert (across units or within the unit) or alone, early in a batch
+// or in the middle of a long one.
 TEST(BatchWriter, FailureComesBackOnceAsTheExceptionRaised) {
-  for (const bool marked : {false, true}) {
-    SCOPED_TRACE(marked ? "unit of two statements" : "unit of one statement");
-    std::unique_ptr<TSQLiteDatabase> target = WriterTarget();
-    target->RunStatement("INSERT INTO t VALUES (5, 'there before');");
-    TBatchWriter writer(*target, WriterBatchesOf(3));
-    std::optional<ESQLiteException> failure;
-    try {
-      for (int n = 1; n <= 1000; ++n) writer.Push(WriterRowUnit(n, "", marked));
+  const struct {
+    TWriterUnitShape shape;
+    const char* name;
+    const char* marks;  // marks stored
+    const char* rows;   // rows stored, in order
+  } shapes[] = {
+      {TWriterUnitShape::OneRow, "unit of one statement", "0", "5,1,2,3,4"},
+      {TWriterUnitShape::RowAndMark, "unit of two statements", "4", "5,1,2,3,4"},
+      {TWriterUnitShape::RowAndMarks, "unit with a run of marks", "12", "5,1,2,3,4"},
+      {TWriterUnitShape::TwoRows, "unit whose own run fails", "0",
+       "5,10001,1,10002,2,10003,3,10004,4"},
+  };
+  for (const auto& shape : shapes) {
+    for (const int batch : {3, 1000}) {
+      SCOPED_TRACE(std::string(shape.name) + ", batches of " + std::to_string(batch));
+      std::unique_ptr<TSQLiteDatabase> target = WriterTarget();
+      target->RunStatement("INSERT INTO t VALUES (5, 'there before');");
+      TBatchWriter writer(*target, WriterBatchesOf(batch));
+      std::optional<ESQLiteException> failure;
+      try {
+        for (int n = 1; n <= 1000; ++n) writer.Push(WriterShapedUnit(n, shape.shape));
+        writer.Wait(true);
+      } catch (const ESQLiteException& raised) {
+        failure = raised;
+      }
+      ASSERT_TRUE(failure.has_value());
+      EXPECT_EQ(std::string(failure->what()), "Error executing SQL statement \"" +
+                                                  kWriterInsertRow +
+                                                  "\" : UNIQUE constraint failed: t.n");
+      EXPECT_EQ(failure->ExtendedResultCode(), SQLITE_CONSTRAINT_UNIQUE);
+      EXPECT_EQ(writer.LinesDue(), 4);
+
+      writer.Wait(true);  // handed on already
+      EXPECT_FALSE(target->InTransaction());
+      EXPECT_EQ(
+          WriterQuery(*target, "SELECT group_concat(n) FROM (SELECT n FROM t ORDER BY rowid);"),
+          shape.rows);
+      EXPECT_EQ(WriterQuery(*target, "SELECT count(*) FROM mark;"), shape.marks);
+
+      writer.Push(WriterRowUnit(2000));
       writer.Wait(true);
-    } catch (const ESQLiteException& raised) {
-      failure = raised;
+      EXPECT_EQ(WriterQuery(*target, "SELECT count(*) FROM t WHERE n = 2000;"), "1");
     }
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(std::string(failure->what()), "Error executing SQL statement \"" + kWriterInsertRow +
-                                                "\" : UNIQUE constraint failed: t.n");
-    EXPECT_EQ(failure->ExtendedResultCode(), SQLITE_CONSTRAINT_UNIQUE);
-    EXPECT_EQ(writer.LinesDue(), 4);
-
-    writer.Wait(true);  // handed on already
-    EXPECT_FALSE(target->InTransaction());
-    EXPECT_EQ(WriterQuery(*target, "SELECT group_concat(n) FROM (SELECT n FROM t ORDER BY rowid);"),
-              "5,1,2,3,4");
-    EXPECT_EQ(WriterQuery(*target, "SELECT count(*) FROM mark;"), marked ? "4" : "0");
-
-    writer.Push(WriterRowUnit(2000));
-    writer.Wait(true);
-    EXPECT_EQ(WriterQuery(*target, "SELECT max(n) FROM t;"), "2000");
   }
 }
 
