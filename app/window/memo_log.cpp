@@ -59,6 +59,7 @@ void TMemoLog::ShowWaiting() {
 
 void TMemoLog::LetWindowPaint() {
   if (sincePaint_.isValid() && sincePaint_.elapsed() < kPaintIntervalMs) return;
+  BeforePaint();
   ShowWaiting();
   ScrollToEnd(memo_);
   // Paint and window-system events only: clicks and keys stay queued, so no

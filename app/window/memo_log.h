@@ -29,6 +29,9 @@ class TMemoLog : public TLog {
  protected:
   // Lets the window paint, no oftener than every few tens of milliseconds.
   void LetWindowPaint();
+  // Brings what the window shows up to date just before it paints; the
+  // memo's waiting lines are shown whatever a subclass adds.
+  virtual void BeforePaint() {}
 
  private:
   void ShowWaiting();

@@ -26,18 +26,33 @@ TProgressLog::TProgressLog(QPlainTextEdit* memo, QProgressBar* bar, QLabel* step
     : TMemoLog(memo), bar_(bar), step_(step) {}
 
 void TProgressLog::Progress(const char* step, long long done, long long total) {
-  // The name first: whoever watches the bar reads the step it belongs to.
-  step_->setText(QString::fromStdString(ProgressText(step, done, total)));
-  if (total > 0) {
-    bar_->setRange(0, BarValue(total, total));
-    bar_->setValue(BarValue(std::min(done, total), total));
-  } else {
-    bar_->setRange(0, 0);  // busy, without a known end
-  }
+  const bool newStep = stepName_ != step;
+  if (newStep) stepName_ = step;
+  done_ = done;
+  total_ = total;
+  progressShown_ = false;
+  if (newStep || (total > 0 && done >= total)) ShowProgress();
   LetWindowPaint();
 }
 
+void TProgressLog::BeforePaint() { ShowProgress(); }
+
+void TProgressLog::ShowProgress() {
+  if (progressShown_) return;
+  progressShown_ = true;
+  // The name first: whoever watches the bar reads the step it belongs to.
+  step_->setText(QString::fromStdString(ProgressText(stepName_.c_str(), done_, total_)));
+  if (total_ > 0) {
+    bar_->setRange(0, BarValue(total_, total_));
+    bar_->setValue(BarValue(std::min(done_, total_), total_));
+  } else {
+    bar_->setRange(0, 0);  // busy, without a known end
+  }
+}
+
 void TProgressLog::Start() {
+  stepName_.clear();
+  progressShown_ = true;
   bar_->setRange(0, 1);
   bar_->setValue(0);
   step_->setText(QStringLiteral("Starting"));
@@ -45,6 +60,7 @@ void TProgressLog::Start() {
 }
 
 void TProgressLog::Finish(bool completed) {
+  ShowProgress();  // where the run got to
   if (completed) {
     bar_->setRange(0, 1);
     bar_->setValue(1);

@@ -9,8 +9,11 @@ class QProgressBar;
 
 // The window's log during a command: every line into the memo (TMemoLog),
 // and the progress of the step in progress on a bar, with the step's name
-// and its count beside it. The bar and the label belong to the window and
-// must outlive the log.
+// and its count beside it. A step reports every row, and a bar or a label
+// costs far more to change than a row to convert: the count is shown when
+// the window is about to paint, while a new step and a step's last row show
+// at once. The bar and the label belong to the window and must outlive the
+// log.
 class TProgressLog : public TMemoLog {
  public:
   TProgressLog(QPlainTextEdit* memo, QProgressBar* bar, QLabel* step);
@@ -23,8 +26,16 @@ class TProgressLog : public TMemoLog {
   void Finish(bool completed);
 
  private:
+  void BeforePaint() override;
+  void ShowProgress();
+
   QProgressBar* bar_;
   QLabel* step_;
+  // The latest progress reported, and whether the bar and label show it.
+  std::string stepName_;
+  long long done_ = 0;
+  long long total_ = 0;
+  bool progressShown_ = true;
 };
 
 // "tickets: 120 of 400", or "tickets: 120" when the total is not known.

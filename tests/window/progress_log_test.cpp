@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 
 #include "tests/window/form_fixture.h"
 
@@ -48,4 +49,28 @@ TEST_F(FormTest, ProgressMovesTheBarAndNamesTheStep) {
   log.Finish(true);
   EXPECT_EQ(form.ProgressBar->value(), form.ProgressBar->maximum());
   EXPECT_EQ(form.StepLabel->text(), QStringLiteral("Done"));
+}
+
+// A step reports every row, faster than anyone reads: the counts between a
+// step's first and last row may wait, but the latest reaches the label by
+// the next paint, and a run that stops shows where it stopped.
+TEST_F(FormTest, ProgressBetweenPaintsCatchesUpWithTheLatestCount) {
+  TForm1& form = Form();
+  TProgressLog log(form.Memo1, form.ProgressBar, form.StepLabel);
+  log.Start();
+  long long done = 0;
+  const auto report = [&] {
+    log.Progress("tickets", ++done, 1000000);
+    return form.StepLabel->text().toStdString() == ProgressText("tickets", done, 1000000);
+  };
+  report();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return report() && done > 1; }, 5000))
+      << form.StepLabel->text().toStdString();
+  EXPECT_EQ(form.ProgressBar->value(), done);
+
+  // Stopped at once after a count that had no paint of its own.
+  for (int i = 0; i < 3; ++i) log.Progress("tickets", ++done, 1000000);
+  log.Finish(false);
+  EXPECT_EQ(form.StepLabel->text().toStdString(), ProgressText("tickets", done, 1000000));
+  EXPECT_EQ(form.ProgressBar->value(), done);
 }
