@@ -49,7 +49,20 @@ std::size_t Utf8Sequence(std::string_view text, std::size_t pos, std::uint32_t& 
 std::string ShownLine(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
+  AppendShownLine(shown, text);
+  return shown;
+}
+
+void AppendShownLine(std::string& shown, std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
+    // Most lines are printable ASCII throughout: taken a run at a time.
+    std::size_t plain = pos;
+    while (plain < text.size() && text[plain] >= ' ' && text[plain] < '\x7f') ++plain;
+    if (plain > pos) {
+      shown.append(text.substr(pos, plain - pos));
+      pos = plain;
+      if (pos == text.size()) break;
+    }
     const auto byte = static_cast<unsigned char>(text[pos]);
     if (byte < 0x80) {
       if (byte == '\t') {
@@ -58,10 +71,8 @@ std::string ShownLine(std::string_view text) {
         shown += "\\n";
       } else if (byte == '\r') {
         shown += "\\r";
-      } else if (byte < 32 || byte == 127) {
-        AppendByteEscape(shown, byte);
       } else {
-        shown += static_cast<char>(byte);
+        AppendByteEscape(shown, byte);  // the other controls and DEL
       }
       ++pos;
       continue;
@@ -79,5 +90,4 @@ std::string ShownLine(std::string_view text) {
       pos += length;
     }
   }
-  return shown;
 }

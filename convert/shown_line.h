@@ -14,3 +14,6 @@
 // Everything else, backslashes included, stays as it is. The result is valid
 // UTF-8 without control characters, and showing it again changes nothing.
 std::string ShownLine(std::string_view text);
+// The same, appended to `shown`: for a log that gathers many lines in one
+// string.
+void AppendShownLine(std::string& shown, std::string_view text);

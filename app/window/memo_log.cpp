@@ -30,7 +30,7 @@ void ScrollToEnd(QPlainTextEdit* memo) {
 
 void TMemoLog::Append(const std::string& line) {
   if (waitingLines_ > 0) waiting_ += waitingLines_ % kLinesPerParagraph == 0 ? "\n" : kLineBreak;
-  waiting_ += ShownLine(line);
+  AppendShownLine(waiting_, line);
   ++waitingLines_;
   LetWindowPaint();
 }

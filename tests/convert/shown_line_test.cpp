@@ -40,5 +40,8 @@ TEST(ShownLine, EscapesWhatCouldBreakOrForgeALine) {
   for (const TShownLineCase& c : cases) {
     EXPECT_EQ(ShownLine(c.text), c.shown) << testing::PrintToString(c.text);
     EXPECT_EQ(ShownLine(c.shown), c.shown) << "shown twice: " << testing::PrintToString(c.text);
+    std::string gathered = "earlier\n";
+    AppendShownLine(gathered, c.text);
+    EXPECT_EQ(gathered, "earlier\n" + c.shown) << "appended: " << testing::PrintToString(c.text);
   }
 }
