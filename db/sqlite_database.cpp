@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <cstring>
-#include <stdexcept>
 
 #include "db/ascii_case.h"
 #include "db/failure_cause.h"
@@ -185,16 +184,8 @@ void TSQLiteDatabase::RunStatement(std::string_view sql, std::span<const TBoundV
 std::size_t TSQLiteDatabase::InsertRows(std::string_view sql,
                                         std::span<const TRowFeed::TRow> rows) {
   if (rows.empty()) return 0;
-  auto form = feedForms_.find(sql);
-  if (form == feedForms_.end()) {
-    form = feedForms_.emplace(std::string(sql), FeedInsertForm(sql)).first;
-  }
-  if (form->second.empty()) throw std::logic_error("Not an insert of rows: " + std::string(sql));
-  if (!feedRegistered_) {
-    Check(handle_.get(), feed_.Register(handle_.get()), SQLITE_OK, "Error executing SQL", sql);
-    feedRegistered_ = true;
-  }
-  sqlite3_stmt* statement = Prepared(form->second);
+  sqlite3_stmt* statement = FeedStatement(sql);
+  if (statement == nullptr) return InsertRowByRow(sql, rows);
   TStatementUse use(statement);
   feed_.Feed(rows);
   const bool inTransaction = HasOpenTransaction(handle_.get());
@@ -211,6 +202,44 @@ std::size_t TSQLiteDatabase::InsertRows(std::string_view sql,
                                          FailureReason(handle_.get(), codes), codes);
   }
   return reached;
+}
+
+sqlite3_stmt* TSQLiteDatabase::FeedStatement(std::string_view sql) {
+  if (!feedChecked_) {
+    feedChecked_ = true;
+    // A table of the file by the feed's name would be read in its place.
+    feedUsable_ = feed_.Register(handle_.get()) == SQLITE_OK &&
+                  RunQuery(
+                      "SELECT count(*) FROM sqlite_master WHERE lower(name) = "
+                      "'tracport_rows';")
+                          .ColumnText(0) == "0";
+  }
+  if (!feedUsable_) return nullptr;
+  auto form = feedForms_.find(sql);
+  if (form == feedForms_.end()) {
+    form = feedForms_.emplace(std::string(sql), FeedInsertForm(sql)).first;
+  }
+  if (form->second.empty()) return nullptr;
+  try {
+    return Prepared(form->second);
+  } catch (const ESQLiteException&) {
+    // The insert itself cannot be prepared either: run alone, it fails
+    // under its own text.
+    return nullptr;
+  }
+}
+
+std::size_t TSQLiteDatabase::InsertRowByRow(std::string_view sql,
+                                            std::span<const TRowFeed::TRow> rows) {
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    try {
+      RunStatement(sql, rows[row]);
+    } catch (const ESQLiteException& failure) {
+      if (failure.EndedTransaction() || !HasOpenTransaction(handle_.get())) throw;
+      return row;
+    }
+  }
+  return rows.size();
 }
 
 TSQLiteTable TSQLiteDatabase::RunQuery(const std::string& sql,

@@ -57,15 +57,17 @@ class TSQLiteDatabase {
   void RunStatement(std::string_view sql, std::initializer_list<TBoundValue> values) {
     RunStatement(sql, std::span(values.begin(), values.size()));
   }
-  // Runs the insert `sql` for each of `rows` in turn as one statement (see
-  // TRowFeed), inside the transaction open: the rows go in in order until
-  // one fails. Returns how many went in; fewer than all when a row failed
-  // and SQLite kept the transaction open (the row went in not at all, the
-  // ones before it did), so that the caller can run that row alone to learn
-  // why. A failure that ends the transaction throws as RunStatement would
-  // for `sql`. Takes only what InsertsRows accepts.
+  // Runs the insert `sql` for each of `rows` in turn, inside the
+  // transaction open: the rows go in in order until one fails. Returns how
+  // many went in; fewer than all when a row failed and SQLite kept the
+  // transaction open (the row went in not at all, the ones before it did),
+  // so that the caller can run that row alone to learn why. A failure that
+  // ends the transaction throws as RunStatement would for `sql`.
+  // One statement runs for all rows (TRowFeed) where InsertsRows(sql), the
+  // connection's feed can be used and the file has no table by its name;
+  // otherwise the rows go one by one.
   std::size_t InsertRows(std::string_view sql, std::span<const TRowFeed::TRow> rows);
-  // Whether InsertRows takes `sql`: a plain insert of placeholders alone.
+  // Whether `sql` is an insert whose rows go as one statement.
   static bool InsertsRows(std::string_view sql) { return !FeedInsertForm(sql).empty(); }
   // Runs a query and returns all of its rows.
   TSQLiteTable RunQuery(const std::string& sql, const std::vector<TBoundValue>& values = {});
@@ -116,10 +118,14 @@ class TSQLiteDatabase {
   };
 
   sqlite3_stmt* Prepared(std::string_view sql);
+  // The statement that inserts the feed's rows as `sql` does, or null.
+  sqlite3_stmt* FeedStatement(std::string_view sql);
+  std::size_t InsertRowByRow(std::string_view sql, std::span<const TRowFeed::TRow> rows);
 
   // Before handle_: it outlives the connection that reads it.
   TRowFeed feed_;
-  bool feedRegistered_ = false;
+  bool feedChecked_ = false;
+  bool feedUsable_ = false;
   std::unique_ptr<sqlite3, Closer> handle_;
   // After handle_: finalized before the connection closes.
   // Looked up by the text as given, without making a string of it.

@@ -140,3 +140,20 @@ TEST(RowFeed, FailureThatEndsTheTransactionThrowsForThePlainInsert) {
   target->RollbackTransaction();
   EXPECT_EQ(FeedQuery(*target, "SELECT count(*) FROM t;"), "0");
 }
+
+// A file with a table of the feed's name (letter case aside): that table is
+// never read nor written, the rows go in one by one, and a refused row
+// still stops them there.
+TEST(RowFeed, TableOfTheFeedsNameInTheFileIsLeftAlone) {
+  std::unique_ptr<TSQLiteDatabase> target = FeedTarget();
+  target->RunStatement("CREATE TABLE Tracport_Rows (v1, v2);");
+  target->RunStatement("INSERT INTO Tracport_Rows VALUES (99, 'planted');");
+  target->RunStatement("INSERT INTO t VALUES (3, 'before');");
+  const TFeedRows feed({1, 2, 3, 4});
+  target->OpenTransaction();
+  EXPECT_EQ(target->InsertRows(kFeedInsert, feed.rows), 2U);
+  target->CommitTransaction();
+  EXPECT_EQ(FeedQuery(*target, "SELECT group_concat(n) FROM (SELECT n FROM t ORDER BY rowid);"),
+            "3,1,2");
+  EXPECT_EQ(FeedQuery(*target, "SELECT group_concat(v1) FROM Tracport_Rows;"), "99");
+}
