@@ -69,6 +69,12 @@ struct TQueuedUnit {
 // transaction itself (a full disk, an I/O error) or a commit fails, the
 // batch is lost instead.
 //
+// Inserts of one statement in a row (units of one insert each, or the
+// statements of one unit) go as one statement over their rows
+// (TSQLiteDatabase::InsertRows): a row that fails there is written alone
+// afterwards, the way it would have been without the others, so what is
+// stored, committed and raised is the same.
+//
 // The reading side (one thread) pushes units and waits; the failure comes
 // out of its next Push() that hands a group over or its next Wait(), once,
 // as the very exception the writing raised. LinesDue() tells which of the log lines that the

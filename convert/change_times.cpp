@@ -54,11 +54,14 @@ std::size_t TChangeTimes::THash::Mix(std::int64_t ticket, std::int64_t time, int
 }
 
 std::int32_t TChangeTimes::Id(TNames& names, std::string_view name) {
-  const auto known = names.find(name);
-  if (known != names.end()) return known->second;
-  const auto id = static_cast<std::int32_t>(names.size());
-  names.emplace(std::string(name), id);
-  return id;
+  if (names.lastId >= 0 && name == names.last) return names.lastId;
+  auto known = names.ids.find(name);
+  if (known == names.ids.end()) {
+    known = names.ids.emplace(std::string(name), static_cast<std::int32_t>(names.ids.size())).first;
+  }
+  names.last.assign(name);
+  names.lastId = known->second;
+  return known->second;
 }
 
 TChangeTimes::TSlot* TChangeTimes::Find(std::int64_t ticket, std::int64_t time) {

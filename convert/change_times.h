@@ -74,7 +74,13 @@ class TChangeTimes {
       return std::hash<std::string_view>()(name);
     }
   };
-  using TNames = std::unordered_map<std::string, std::int32_t, TNameHash, std::equal_to<>>;
+  struct TNames {
+    std::unordered_map<std::string, std::int32_t, TNameHash, std::equal_to<>> ids;
+    // The name looked up last: the changes of one edit come one after
+    // another with one author.
+    std::string last;
+    std::int32_t lastId = -1;
+  };
   // An edit away from its own time, or with more than one time.
   struct TEdit {
     std::vector<std::int64_t> times;                // in order
