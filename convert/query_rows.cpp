@@ -53,11 +53,17 @@ const std::string& TQueryRows::Text(TColumn handle) {
 }
 
 std::string TQueryRows::TakeText(TColumn handle) {
+  std::string text;
+  TakeText(handle, text);
+  // Nothing of the value stays here.
+  columns_.at(handle.index_).text = std::string();
+  return text;
+}
+
+void TQueryRows::TakeText(TColumn handle, std::string& text) {
   Text(handle);  // read and decoded as any other value
   TColumnState& column = columns_.at(handle.index_);
-  std::string text = std::move(column.text);
-  column.text.clear();
+  column.text.swap(text);
   column.read = false;
   column.taken = true;
-  return text;
 }

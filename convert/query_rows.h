@@ -49,6 +49,9 @@ class TQueryRows {
   // done with it, not only at the next row. Reading the column again in this
   // row is a fault (std::logic_error).
   std::string TakeText(TColumn column);
+  // The same, into `text`, whose room the column keeps for its next rows:
+  // a value read row after row into one string comes without a copy.
+  void TakeText(TColumn column, std::string& text);
 
  protected:
   // With a decoder every text is turned into UTF-8 and, when that changed

@@ -99,15 +99,15 @@ void SpellValuesAsTicketsDo(const TCustomFields& fields, const TEnumNames& enums
 }
 
 // The change of the current row, into the strings of the row before, whose
-// room it reuses; its field is empty when it is dropped.
+// room the rows keep for the next one; its field is empty when it is dropped.
 void ReadChange(TSourceRows& changes, const TChangeColumns& columns, const TCustomFields& fields,
                 const TEnumNames& enums, const TVersionRows& versionRows, TChange& change) {
-  change.tn = changes.Text(columns.tn);
-  change.user = changes.Text(columns.user);
-  change.time = changes.Text(columns.chngtime);
+  changes.TakeText(columns.tn, change.tn);
+  changes.TakeText(columns.user, change.user);
+  changes.TakeText(columns.chngtime, change.time);
   const std::string& fieldid = changes.Text(columns.fieldid);
-  change.oldval = changes.Text(columns.oldval);
-  change.newval = changes.Text(columns.newval);
+  changes.TakeText(columns.oldval, change.oldval);
+  changes.TakeText(columns.newval, change.newval);
   change.field = TargetFieldName(fieldid, fields);
   SpellValuesAsTicketsDo(fields, enums, versionRows, fieldid, change);
 }

@@ -63,23 +63,32 @@ TEST(SourceRows, ValuesComeDecodedAndEachChangedValueCountsOnce) {
   EXPECT_THROW(rows.Text(name), ESQLiteException);
 }
 
-// A value handed over comes decoded and counted like any other; reading it
-// again in the same row is a fault, and the next row reads as usual.
+// A value handed over (returned, or into a string of the caller's) comes
+// decoded and counted like any other; reading it again in the same row is
+// a fault, and the next row reads as usual, whatever the string held.
 TEST(SourceRows, TakenValueIsHandedOverOncePerRow) {
-  const TTextDecoder decoder;
-  int legacyTexts = 0;
-  const std::unique_ptr<TSQLiteDatabase> db = SampleDatabase();
-  TSourceRows rows(db->OpenCursor(kSampleQuery), decoder, legacyTexts);
-  const TColumn note = rows.Column("note");
+  for (const bool into : {false, true}) {
+    SCOPED_TRACE(into ? "into a string" : "returned");
+    const TTextDecoder decoder;
+    int legacyTexts = 0;
+    const std::unique_ptr<TSQLiteDatabase> db = SampleDatabase();
+    TSourceRows rows(db->OpenCursor(kSampleQuery), decoder, legacyTexts);
+    const TColumn note = rows.Column("note");
+    std::string text = "held before";
+    const auto take = [&] {
+      if (!into) return rows.TakeText(note);
+      rows.TakeText(note, text);
+      return text;
+    };
 
-  EXPECT_EQ(rows.TakeText(note), "na\xC3\xAFve");
-  EXPECT_EQ(legacyTexts, 1);
-  EXPECT_THROW(rows.Text(note), std::logic_error);
-  EXPECT_THROW(rows.TakeText(note), std::logic_error);
+    EXPECT_EQ(take(), "na\xC3\xAFve");
+    EXPECT_EQ(legacyTexts, 1);
+    EXPECT_THROW(rows.Text(note), std::logic_error);
+    EXPECT_THROW(take(), std::logic_error);
 
-  ASSERT_TRUE(rows.NextRow());
-  EXPECT_EQ(rows.Text(note), "");
-  EXPECT_EQ(rows.TakeText(note), "");
+    ASSERT_TRUE(rows.NextRow());
+    EXPECT_EQ(take(), "");
+  }
 }
 
 TEST(TargetRows, ValuesComeAsStored) {
