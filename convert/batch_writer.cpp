@@ -207,6 +207,19 @@ void TBatchWriter::Run() {
   }
 }
 
+template <typename Body>
+decltype(auto) TBatchWriter::WrittenAlone(Body write) {
+  try {
+    return write();
+  } catch (const ESQLiteException& failure) {
+    AfterFailedStatement(failure.EndedTransaction());
+    throw;
+  } catch (...) {
+    AfterFailedStatement(false);
+    throw;
+  }
+}
+
 std::size_t TBatchWriter::WriteFrom(std::span<const TQueuedUnit> units) {
   const std::size_t run = RowInsertRun(units);
   if (run < kLeastRowsInRun) {
@@ -246,16 +259,8 @@ std::size_t TBatchWriter::WriteRowInsertRun(std::span<const TQueuedUnit> units) 
   OpenBatch();
   runRows_.clear();
   for (const TQueuedUnit& unit : units) runRows_.push_back(unit.statements.front().values);
-  std::size_t stored = 0;
-  try {
-    stored = target_.InsertRows(*units.front().statements.front().sql, runRows_);
-  } catch (const ESQLiteException& failure) {
-    AfterFailedStatement(failure.EndedTransaction());
-    throw;
-  } catch (...) {
-    AfterFailedStatement(false);
-    throw;
-  }
+  const std::size_t stored = WrittenAlone(
+      [&] { return target_.InsertRows(*units.front().statements.front().sql, runRows_); });
   if (stored > 0) {
     written_ = units[stored - 1].sequence;
     unitsInBatch_ += static_cast<int>(stored);
@@ -288,15 +293,7 @@ void TBatchWriter::Write(const TQueuedUnit& unit) {
 void TBatchWriter::WriteStatements(const TQueuedUnit& unit) {
   if (unit.statements.size() == 1) {
     const TQueuedStatement& statement = unit.statements.front();
-    try {
-      target_.RunStatement(*statement.sql, statement.values);
-    } catch (const ESQLiteException& failure) {
-      AfterFailedStatement(failure.EndedTransaction());
-      throw;
-    } catch (...) {
-      AfterFailedStatement(false);
-      throw;
-    }
+    WrittenAlone([&] { target_.RunStatement(*statement.sql, statement.values); });
     return;
   }
   try {

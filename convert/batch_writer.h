@@ -127,6 +127,12 @@ class TBatchWriter {
   // the rest of the unit.
   bool WriteUnitInRuns(const TQueuedUnit& unit);
   bool InsertsRows(const std::string* sql);
+  // Runs `write`, a write of statements that need no savepoint (SQLite
+  // undoes a failing one by itself), and returns what it returns; on a
+  // failure the units before are committed, or the batch is lost when
+  // SQLite ended it, and the failure goes on.
+  template <typename Body>
+  decltype(auto) WrittenAlone(Body write);
   void AfterFailedStatement(bool transactionEnded);
   void AbandonUnit(bool transactionEnded);
   bool Full() const;
