@@ -64,12 +64,15 @@ std::int32_t TChangeTimes::Id(TNames& names, std::string_view name) {
   return known->second;
 }
 
-TChangeTimes::TSlot* TChangeTimes::Find(std::int64_t ticket, std::int64_t time) {
+std::size_t TChangeTimes::FirstSlot(std::int64_t ticket, std::int64_t time) const {
   // The hash's high bits pick a place in a table of any size.
+  return static_cast<std::size_t>((static_cast<TWide>(MixSlot(ticket, time)) * slots_.size()) >>
+                                  64);
+}
+
+TChangeTimes::TSlot* TChangeTimes::Find(std::int64_t ticket, std::int64_t time) {
   const std::size_t size = slots_.size();
-  std::size_t at =
-      static_cast<std::size_t>((static_cast<TWide>(MixSlot(ticket, time)) * size) >> 64);
-  for (;; at = at + 1 == size ? 0 : at + 1) {
+  for (std::size_t at = FirstSlot(ticket, time);; at = at + 1 == size ? 0 : at + 1) {
     TSlot& slot = slots_[at];
     if (slot.author == kFree || (slot.ticket == ticket && slot.time == time)) return &slot;
   }

@@ -41,6 +41,12 @@ class TChangeTimes {
   // the source's `time`; the time is held from then on.
   std::int64_t Place(std::int64_t ticket, std::int64_t time, std::string_view author,
                      std::string_view field);
+  // Starts to bring where Place() looks first for (ticket, time) into the
+  // processor's cache, for a Place() a little later: a large table is met
+  // at a place of its own for almost every change.
+  void Prefetch(std::int64_t ticket, std::int64_t time) const {
+    __builtin_prefetch(&slots_[FirstSlot(ticket, time)]);
+  }
 
  private:
   // A time of a ticket held by one author's edits, with the first field
@@ -88,6 +94,8 @@ class TChangeTimes {
   };
 
   static std::int32_t Id(TNames& names, std::string_view name);
+  // Where the probe for (ticket, time) starts.
+  std::size_t FirstSlot(std::int64_t ticket, std::int64_t time) const;
   // The slot of the time, held or free; never null. Valid until the next Hold.
   TSlot* Find(std::int64_t ticket, std::int64_t time);
   bool Held(std::int64_t ticket, std::int64_t time) { return Find(ticket, time)->author != kFree; }

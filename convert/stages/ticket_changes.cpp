@@ -174,6 +174,11 @@ void ConvertTicketChanges(TConversionContext& context, const TCustomFields& fiel
       ++leftOut[changes.Text(columns.fieldid)];
       continue;
     }
+    // The change's time is placed once the row is logged; its slot is fetched meanwhile.
+    if (const auto ticket = WholeNumberValue(change.tn), time = WholeNumberValue(change.time);
+        ticket && time) {
+      if (const auto scaled = CheckedProduct(*time, timeScale)) times.Prefetch(*ticket, *scaled);
+    }
     WikiValuesAsTicketsHold(context.Markup(), changes.Text(columns.fieldid), change);
     RowLine(line, row, change);
     context.Log().AppendRow(line);
