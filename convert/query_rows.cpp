@@ -53,10 +53,9 @@ const std::string& TQueryRows::Text(TColumn handle) {
 }
 
 std::string TQueryRows::TakeText(TColumn handle) {
+  // The column gets the new string's empty room: nothing of the value stays here.
   std::string text;
   TakeText(handle, text);
-  // Nothing of the value stays here.
-  columns_.at(handle.index_).text = std::string();
   return text;
 }
 

@@ -139,8 +139,8 @@ class TSQLiteDatabase {
   // The statement used last, by its text as prepared_ keeps it: a run
   // mostly repeats one statement row after row.
   const std::string* lastText_ = nullptr;
+  sqlite3_stmt* lastStatement_ = nullptr;
   // InsertRows' statements, by the insert they stand for.
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> feedForms_;
-  sqlite3_stmt* lastStatement_ = nullptr;
   bool inTransaction_ = false;
 };
