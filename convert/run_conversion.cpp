@@ -33,7 +33,7 @@ void ConvertAll(TConversionContext& context, TRunSummary& notes) {
   RequireDistinctDatabases(context.Settings());
   RequireReplaceableSideFiles(context.Settings());
   context.OpenDatabases();
-  SizeTargetPageCache(context.Target(), context.Settings().SourcePath);
+  SizeTargetPageCache(context.Target());
   notes.rolledBackTargetJournal = context.TargetJournalRolledBack();
   CheckTables(context);
   RefuseNamesWithZeroBytes(context);

@@ -1,19 +1,14 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 class TSQLiteDatabase;
 
-// The target's page cache for a run. SQLite's default of 2 MB holds a small
-// part of the indexes a large ticket history goes into, and a batch that
-// outgrows the cache writes its pages out (and syncs the journal) before it
-// commits. The target ends up about as large as the source, so the cache is
-// sized from the source's file: half of it, between the default and 1 GB.
-// SQLite takes the memory only as pages are used, so a small target never
-// fills a large cache, and the run's memory stays below the source's size.
-std::int64_t TargetPageCacheKiB(std::uintmax_t sourceBytes);
-
-// Sets the target's page cache for the source file at `sourcePath`; a size
-// that cannot be read leaves SQLite's default.
-void SizeTargetPageCache(TSQLiteDatabase& target, const std::string& sourcePath);
+// The target's page cache for a run: 32 MB, whatever the project's size.
+// A batch's pages must fit (a batch that outgrows the cache writes its pages
+// out and syncs the journal before it commits): a batch of a fifth of a
+// second dirties about 8 MB at 80,000 tickets, so this leaves room for a
+// machine several times faster. A larger cache was measured slower, not
+// faster: every page it keeps costs a first touch of fresh memory and an
+// allocation, while the indexes' pages that drop out of it are read back
+// from the system's file cache cheaply (at 320,000 tickets a cache of half
+// the source took 18 to 22 s and 450 MB, this one 14 s and 170 MB).
+void SizeTargetPageCache(TSQLiteDatabase& target);
