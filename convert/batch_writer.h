@@ -19,11 +19,15 @@ class TSQLiteDatabase;
 
 // When a batch is full: after this many units or this much time since its
 // first one, whichever comes first. Measured: SQLite copies a page into the
-// journal once per transaction, so small batches copy the busy index pages
-// again and again; at 20,000 tickets 2,000 units took half as long again as
-// 10,000. Beyond that the time limit decides, which keeps the log moving.
+// journal once per transaction, and each commit syncs the journal and the
+// file, so small batches copy the busy index pages again and again and wait
+// for the disk more often; at 20,000 tickets 2,000 units took half as long
+// again as 10,000, and at 80,000 tickets batches of 10,000 units (100
+// commits, 0.5 s of syncing) took longer than batches of a fifth of a
+// second (40 commits). The time limit decides, which keeps the log moving;
+// the count bounds a batch of small units on a much faster machine.
 struct TBatchLimits {
-  int units = 10000;
+  int units = 100000;
   std::chrono::milliseconds duration{200};
 };
 
