@@ -272,9 +272,12 @@ TEST(ConvertDryRun, UnusableTemporaryFolderChangesNothingOfThePrediction) {
 // leaves nothing behind: its side files never reach the disk.
 TEST(ConvertDryRun, SignalledDryRunLeavesNothingBehind) {
   const TProject project(OwnProject(), OwnTrac("1.6"));
-  // Enough wiki pages to keep the run going for a while.
+  // Enough wiki pages to keep the run going well past the last signal, in a
+  // fast build on a fast machine too (100,000 took a third of a second in a
+  // release build); the signal ends each run, so the size costs only the
+  // time to make the rows and to compare the folder.
   ExecSql(project.File("devel.db"),
-          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400000) "
           "INSERT INTO wiki SELECT 'Page' || i, -1262300000 - i, 0, 'setup', '10.1.0.1', "
           "'text ' || i FROM n;");
   const TFolderState before = StateOf(project.path());
