@@ -150,6 +150,12 @@ def write_attachment_files(db, folder):
             f.write(content or b"")
 
 
+def best(runs, field):
+    """The least of one figure over repeated runs: on a shared machine other work
+    only ever adds to a run's time."""
+    return min(run[field] for run in runs)
+
+
 def verdict(ok):
     return "met" if ok else "NOT MET"
 
@@ -168,7 +174,11 @@ def main():
                     help="CVSTrac markup in descriptions, remarks and wiki texts")
     ap.add_argument("--large", action="store_true",
                     help="also %d tickets (it takes minutes to generate and run)" % LARGE)
+    ap.add_argument("--repeat", type=int, default=1,
+                    help="runs of each program per size, the best of them kept")
     a = ap.parse_args()
+    if a.repeat < 1:
+        ap.error("--repeat takes a count of at least 1")
     SHARED = os.path.abspath(a.shared)
     a.tracport = os.path.abspath(a.tracport)
     a.window = a.window and os.path.abspath(a.window)
@@ -185,14 +195,24 @@ def main():
     with open(password, "w") as f:
         f.write("bench\n")
 
+    if a.repeat > 1:
+        print("best of %d runs each; peak RSS the largest of them" % a.repeat)
     print("%8s %9s %9s %10s %8s %8s %8s %8s %9s %7s %7s" % (
         "tickets", "source MB", "rows", "tracport s", "CPU s", "RSS MB", "limit s", "CPU s",
         "lim rows", "ratio", "CPU r"))
     runs = {}
     for tickets in sizes:
         source = source_for(a.work, tickets, extras)
-        limit, limit_cpu, limit_rows = run_limit(source, folder)
-        wall, rss, cpu, rows = run_console(a.tracport, source, folder, password)
+        limits, consoles = [], []
+        # Taken in turns, so that a busy spell of a shared machine falls on both.
+        for _ in range(a.repeat):
+            limits.append(run_limit(source, folder))
+            consoles.append(run_console(a.tracport, source, folder, password))
+        limit, limit_cpu = best(limits, 0), best(limits, 1)
+        limit_rows = limits[0][2]
+        wall, cpu = best(consoles, 0), best(consoles, 2)
+        rss = max(run[1] for run in consoles)
+        rows = consoles[0][3]
         runs[tickets] = dict(wall=wall, cpu=cpu, rss=rss, size=os.path.getsize(source),
                              limit=limit, limit_cpu=limit_cpu)
         print("%8d %9.1f %9d %10.2f %8.2f %8.1f %8.2f %8.2f %9d %7.2f %7.2f" % (
@@ -225,7 +245,8 @@ def main():
     middle = sizes[len(sizes) // 2] if len(sizes) > 1 else sizes[0]
     if a.window:
         source = source_for(a.work, middle, extras)
-        wall, rss, rows = run_window(a.window, source, folder, password)
+        windows = [run_window(a.window, source, folder, password) for _ in range(a.repeat)]
+        wall, rss, rows = best(windows, 0), max(run[1] for run in windows), windows[0][2]
         ratio = wall / runs[middle]["wall"]
         print("  window at %d tickets: %.2f s, %.1f MB, %d rows; window/console %.2f (<= %.2f) %s" % (
             middle, wall, rss / MB, rows, ratio, MAX_WINDOW_RATIO,
