@@ -15,7 +15,7 @@ const char* const kBeginUnit = "SAVEPOINT unit;";
 const char* const kEndUnit = "RELEASE unit;";
 const char* const kUndoUnit = "ROLLBACK TO unit;";
 
-// A unit whose texts keep more room than this is reused without them: the
+// A unit whose values keep more room than this is reused without it: the
 // units in circulation would otherwise keep the largest texts they ever
 // held.
 constexpr std::size_t kReusableRoom = 4096;
@@ -62,9 +62,7 @@ TQueuedUnit TBatchWriter::Recycled() {
   if (reusable_.empty()) return {};
   TQueuedUnit unit = std::move(reusable_.back());
   reusable_.pop_back();
-  unit.commit = false;
-  unit.bytes = 0;
-  unit.room = 0;
+  unit.Clear();
   return unit;
 }
 
@@ -75,9 +73,7 @@ void TBatchWriter::Reuse(std::vector<TQueuedUnit>& returned) {
         reusable_.size() >= 2 * queueLimits_.units + queueLimits_.handOver) {
       continue;
     }
-    if (unit.room > kReusableRoom) {
-      for (TQueuedStatement& statement : unit.statements) statement.values.clear();
-    }
+    if (unit.values.capacity() > kReusableRoom) unit.values = std::string();
     reusable_.push_back(std::move(unit));
   }
   returned.clear();
@@ -257,8 +253,15 @@ std::size_t TBatchWriter::RowInsertRun(std::span<const TQueuedUnit> units) {
 
 std::size_t TBatchWriter::WriteRowInsertRun(std::span<const TQueuedUnit> units) {
   OpenBatch();
+  unpacked_.clear();
+  for (const TQueuedUnit& unit : units) unit.Unpack(unpacked_);
   runRows_.clear();
-  for (const TQueuedUnit& unit : units) runRows_.push_back(unit.statements.front().values);
+  std::size_t first = 0;
+  for (const TQueuedUnit& unit : units) {
+    const std::size_t count = unit.statements.front().values;
+    runRows_.push_back(std::span<const TBoundValue>(unpacked_).subspan(first, count));
+    first += count;
+  }
   const std::size_t stored = WrittenAlone(
       [&] { return target_.InsertRows(*units.front().statements.front().sql, runRows_); });
   if (stored > 0) {
@@ -290,10 +293,23 @@ void TBatchWriter::Write(const TQueuedUnit& unit) {
   if (Full()) Commit(true);
 }
 
+void TBatchWriter::UnpackStatements(const TQueuedUnit& unit) {
+  unpacked_.clear();
+  unit.Unpack(unpacked_);
+  statementValues_.clear();
+  std::size_t first = 0;
+  for (const TQueuedStatement& statement : unit.statements) {
+    statementValues_.push_back(
+        std::span<const TBoundValue>(unpacked_).subspan(first, statement.values));
+    first += statement.values;
+  }
+}
+
 void TBatchWriter::WriteStatements(const TQueuedUnit& unit) {
+  UnpackStatements(unit);
   if (unit.statements.size() == 1) {
-    const TQueuedStatement& statement = unit.statements.front();
-    WrittenAlone([&] { target_.RunStatement(*statement.sql, statement.values); });
+    WrittenAlone(
+        [&] { target_.RunStatement(*unit.statements.front().sql, statementValues_.front()); });
     return;
   }
   try {
@@ -305,8 +321,8 @@ void TBatchWriter::WriteStatements(const TQueuedUnit& unit) {
   try {
     if (!WriteUnitInRuns(unit)) {
       target_.RunStatement(kUndoUnit);
-      for (const TQueuedStatement& statement : unit.statements) {
-        target_.RunStatement(*statement.sql, statement.values);
+      for (std::size_t i = 0; i < unit.statements.size(); ++i) {
+        target_.RunStatement(*unit.statements[i].sql, statementValues_[i]);
       }
     }
     target_.RunStatement(kEndUnit);
@@ -328,11 +344,11 @@ bool TBatchWriter::WriteUnitInRuns(const TQueuedUnit& unit) {
       while (end < statements.size() && statements[end].sql == sql) ++end;
     }
     if (end - first < kLeastRowsInRun) {
-      for (; first < end; ++first) target_.RunStatement(*sql, statements[first].values);
+      for (; first < end; ++first) target_.RunStatement(*sql, statementValues_[first]);
       continue;
     }
     runRows_.clear();
-    for (; first < end; ++first) runRows_.push_back(statements[first].values);
+    for (; first < end; ++first) runRows_.push_back(statementValues_[first]);
     if (target_.InsertRows(*sql, runRows_) < runRows_.size()) return false;
   }
   return true;

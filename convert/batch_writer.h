@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "convert/queued_unit.h"
 #include "db/bound_value.h"
 #include "db/row_feed.h"
 
@@ -43,24 +44,6 @@ struct TQueueLimits {
   std::size_t bytes = std::size_t{8} << 20;
   std::size_t handOver = 128;
   std::size_t handOverBytes = std::size_t{1} << 20;
-};
-
-// One statement of a queued unit. The statement's text lives as long as
-// the writer (the reading side keeps one copy of each text); the values are
-// the unit's own.
-struct TQueuedStatement {
-  const std::string* sql;
-  std::vector<TBoundValue> values;
-};
-
-// The statements that are stored together or not at all, or (without
-// statements, `commit` set) the request to commit the batch open then.
-struct TQueuedUnit {
-  std::vector<TQueuedStatement> statements;
-  bool commit = false;
-  std::size_t bytes = 0;   // what the values hold, for the queue's limit
-  std::size_t room = 0;    // what their texts could hold, for reusing the unit
-  long long sequence = 0;  // its place among the units pushed, from 1
 };
 
 // Writes queued units into the target on a thread of its own, in the order
@@ -97,9 +80,8 @@ class TBatchWriter {
   TBatchWriter(const TBatchWriter&) = delete;
   TBatchWriter& operator=(const TBatchWriter&) = delete;
 
-  // A unit to fill for the next Push(): one that the writer is done with,
-  // whose vectors and texts keep their room, or a new one. Its statements
-  // and values are those it held before; the caller overwrites or drops them.
+  // An empty unit to fill for the next Push(): one that the writer is done
+  // with, which keeps its room, or a new one.
   TQueuedUnit Recycled();
   // Queues `unit`, waiting while the queue is full.
   void Push(TQueuedUnit unit);
@@ -126,9 +108,11 @@ class TBatchWriter {
   void OpenBatch();
   void Write(const TQueuedUnit& unit);
   void WriteStatements(const TQueuedUnit& unit);
-  // Writes the statements of a unit of several, a run of one insert as one
-  // statement; false when such a run failed, which is then undone with
-  // the rest of the unit.
+  // The values of each statement of `unit`, in statementValues_.
+  void UnpackStatements(const TQueuedUnit& unit);
+  // Writes the statements of a unit of several (unpacked), a run of one
+  // insert as one statement; false when such a run failed, which is then
+  // undone with the rest of the unit.
   bool WriteUnitInRuns(const TQueuedUnit& unit);
   bool InsertsRows(const std::string* sql);
   // Runs `write`, a write of statements that need no savepoint (SQLite
@@ -166,6 +150,10 @@ class TBatchWriter {
   // Whether each statement text can insert rows in runs, and the rows of a run.
   std::unordered_map<const std::string*, bool> insertsRows_;
   std::vector<TRowFeed::TRow> runRows_;
+  // The values of the units being written, unpacked, and those of each
+  // statement of a unit.
+  std::vector<TBoundValue> unpacked_;
+  std::vector<std::span<const TBoundValue>> statementValues_;
 
   // The reading side's own: the units gathered for the next hand-over.
   long long pushed_ = 0;

@@ -6,9 +6,6 @@
 
 namespace {
 
-// What a value costs the queue beyond its text.
-constexpr std::size_t kQueuedValueOverhead = sizeof(TBoundValue);
-
 // Strings of lines shown, kept to hold the next lines in: a batch's lines
 // go out together, and as many come in while the next one is written.
 constexpr std::size_t kSpareLines = 16384;
@@ -49,46 +46,25 @@ void TCommitBatch::Add(const std::string& text, bool row) {
 }
 
 void TCommitBatch::RunStatementUnit(std::string_view sql, std::span<const TBoundValue> values) {
-  TQueuedStatement& statement = NextStatement(sql, values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) statement.values[i].CopyFrom(values[i]);
-  EndStatement(statement);
-}
-
-void TCommitBatch::TakeStatementUnit(std::string_view sql, std::span<TBoundValue> values) {
-  TQueuedStatement& statement = NextStatement(sql, values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    statement.values[i].TakeFrom(std::move(values[i]));
+  if (!building_) {
+    unit_ = writer_->Recycled();
+    building_ = true;
   }
-  EndStatement(statement);
-}
-
-TQueuedStatement& TCommitBatch::NextStatement(std::string_view sql, std::size_t values) {
-  if (statementsUsed_ == 0) unit_ = writer_->Recycled();
-  if (statementsUsed_ == unit_.statements.size()) unit_.statements.emplace_back();
-  TQueuedStatement& statement = unit_.statements[statementsUsed_++];
-  // A unit used again mostly runs the same statement as before.
-  if (statement.sql == nullptr || *statement.sql != sql) statement.sql = Interned(sql);
-  if (statement.values.size() > values) {
-    statement.values.erase(statement.values.begin() + static_cast<std::ptrdiff_t>(values),
-                           statement.values.end());
-  }
-  while (statement.values.size() < values) statement.values.push_back(TBoundValue::Integer(0));
-  return statement;
-}
-
-void TCommitBatch::EndStatement(const TQueuedStatement& statement) {
-  for (const TBoundValue& value : statement.values) {
-    unit_.bytes += kQueuedValueOverhead + value.text().size();
-    unit_.room += value.Capacity();
-  }
+  // The statements of a stage are mostly one and the same, statement after statement.
+  if (lastSql_ == nullptr || *lastSql_ != sql) lastSql_ = Interned(sql);
+  unit_.Add(lastSql_, values);
   if (unitDepth_ == 0) QueueUnit();  // a unit of its own
 }
 
 void TCommitBatch::QueueUnit() {
-  if (statementsUsed_ == 0) return;
-  unit_.statements.resize(statementsUsed_);
-  statementsUsed_ = 0;
+  if (!building_) return;
+  building_ = false;
   Queue(std::move(unit_));
+}
+
+void TCommitBatch::DropUnit() {
+  building_ = false;
+  unit_.Clear();
 }
 
 void TCommitBatch::Queue(TQueuedUnit unit) {

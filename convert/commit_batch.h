@@ -21,8 +21,7 @@ class TSQLiteDatabase;
 // atomic, and hands them to a writer on a thread of its own
 // (TBatchWriter), so that reading the source and preparing the rows go on
 // while SQLite writes. A unit (the statements that are stored together or
-// not at all) is queued whole with values of its own: a borrowed text is
-// copied once, an owned one is moved. The batch is committed when it is
+// not at all) is queued whole with a copy of its values. The batch is committed when it is
 // full and at the end of each step; a failing unit is undone alone, every
 // unit before it is committed, and its failure stops the reading at the
 // next unit queued or at the step's end, with the same exception.
@@ -74,14 +73,9 @@ class TCommitBatch : public TLog {
     }
   }
 
-  // A unit of one statement, or a statement of the unit that RunUnit runs.
+  // A unit of one statement, or a statement of the unit that RunUnit runs;
+  // the values are copied.
   void RunStatementUnit(std::string_view sql, std::span<const TBoundValue> values);
-  // The same, taking the values' texts over instead of copying them.
-  void RunStatementUnit(std::string_view sql, std::vector<TBoundValue>&& values) {
-    TakeStatementUnit(sql, values);
-  }
-  // The same for the values of any sequence the caller gives up.
-  void TakeStatementUnit(std::string_view sql, std::span<TBoundValue> values);
 
   // The statements that `body` runs through RunStatementUnit form one unit.
   // A failure inside `body` drops them all.
@@ -91,7 +85,7 @@ class TCommitBatch : public TLog {
     try {
       body();
     } catch (...) {
-      if (--unitDepth_ == 0) statementsUsed_ = 0;
+      if (--unitDepth_ == 0) DropUnit();
       throw;
     }
     if (--unitDepth_ == 0) QueueUnit();
@@ -109,12 +103,9 @@ class TCommitBatch : public TLog {
   }
 
   void Add(const std::string& line, bool row);
-  // The next statement of the unit being put together, with room for
-  // `values` values, which the caller fills.
-  TQueuedStatement& NextStatement(std::string_view sql, std::size_t values);
-  void EndStatement(const TQueuedStatement& statement);
-  // Queues the unit put together.
+  // Queues the unit put together, or drops it.
   void QueueUnit();
+  void DropUnit();
   void Queue(TQueuedUnit unit);
   void EndStep();
   // Waits for the writer; `commit`: the batch in progress committed too.
@@ -131,10 +122,10 @@ class TCommitBatch : public TLog {
   TSQLiteDatabase* target_ = nullptr;
   int stepDepth_ = 0;
   int unitDepth_ = 0;
-  // The unit being put together: its first `statementsUsed_` statements
-  // are its own, the rest left from its earlier use, to be filled again.
+  // The unit being put together, while `building_`.
   TQueuedUnit unit_;
-  std::size_t statementsUsed_ = 0;
+  bool building_ = false;
+  const std::string* lastSql_ = nullptr;  // the statement text interned last
   // Units up to here were dropped by a failure: their lines are gone.
   long long dropped_ = 0;
   struct THeldLine {

@@ -98,21 +98,13 @@ class TConversionContext {
         [&]() -> decltype(auto) { return step(*this, std::forward<Inputs>(inputs)...); });
   }
   // One statement on the target, stored on its own or not at all; inside
-  // InUnit, one statement of that unit. The unit keeps the values: borrowed
-  // texts are copied, those of a list or a vector handed over are moved.
+  // InUnit, one statement of that unit. The unit keeps a copy of the values.
   void RunUnit(std::string_view sql, std::span<const TBoundValue> values = {}) {
     batch_.RunStatementUnit(sql, values);
   }
-  void RunUnit(std::string_view sql, std::vector<TBoundValue>&& values) {
-    batch_.RunStatementUnit(sql, std::move(values));
-  }
-  template <std::size_t N>
-  void RunUnit(std::string_view sql, std::array<TBoundValue, N>&& values) {
-    batch_.TakeStatementUnit(sql, values);
-  }
   template <std::size_t N>
   void RunUnit(std::string_view sql, TBoundValue (&&values)[N]) {
-    batch_.TakeStatementUnit(sql, values);
+    batch_.RunStatementUnit(sql, values);
   }
   // The statements that `body` runs through RunUnit, stored together or not
   // at all.

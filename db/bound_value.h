@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // One value bound to a placeholder of a statement: a text, bound as it is
@@ -16,51 +16,29 @@ class TBoundValue {
   static TBoundValue Text(std::string text) { return TBoundValue(Kind::Text, std::move(text), 0); }
   // Text bound without a copy of it: `text` must outlive the statement's
   // run. For the large and many texts of a run's rows.
-  static TBoundValue Borrowed(const std::string& text) {
+  static TBoundValue Borrowed(const std::string& text) { return View(text); }
+  static TBoundValue Borrowed(std::string&&) = delete;  // a temporary dies too soon
+  // The same for bytes held anywhere.
+  static TBoundValue View(std::string_view text) {
     TBoundValue value(Kind::Text, {}, 0);
-    value.borrowed_ = &text;
+    value.borrowed_ = true;
+    // SQLite binds a null pointer as NULL, not as an empty text.
+    value.view_ = text.data() != nullptr ? text : std::string_view("");
     return value;
   }
-  static TBoundValue Borrowed(std::string&&) = delete;  // a temporary dies too soon
   static TBoundValue Integer(std::int64_t value) { return TBoundValue(Kind::Integer, {}, value); }
 
   Kind kind() const { return kind_; }
-  bool IsBorrowed() const { return borrowed_ != nullptr; }
-  const std::string& text() const { return borrowed_ != nullptr ? *borrowed_ : text_; }
+  std::string_view text() const { return borrowed_ ? view_ : std::string_view(text_); }
   std::int64_t integer() const { return integer_; }
-
-  // Become `other` with a text of its own, copied into the room this
-  // value's text had (a value filled again and again allocates only when a
-  // text outgrows it), or with `other`'s own text taken over.
-  void CopyFrom(const TBoundValue& other) {
-    if (other.kind_ == Kind::Text) {
-      text_.assign(other.text());
-    } else {
-      text_.clear();
-    }
-    kind_ = other.kind_;
-    borrowed_ = nullptr;
-    integer_ = other.integer_;
-  }
-  void TakeFrom(TBoundValue&& other) {
-    if (other.IsBorrowed()) {
-      CopyFrom(other);
-      return;
-    }
-    text_ = std::move(other.text_);
-    kind_ = other.kind_;
-    borrowed_ = nullptr;
-    integer_ = other.integer_;
-  }
-  // The room its own text holds, used or not.
-  std::size_t Capacity() const { return text_.capacity(); }
 
  private:
   TBoundValue(Kind kind, std::string text, std::int64_t integer)
       : kind_(kind), text_(std::move(text)), integer_(integer) {}
 
   Kind kind_;
+  bool borrowed_ = false;
   std::string text_;
-  const std::string* borrowed_ = nullptr;
+  std::string_view view_;
   std::int64_t integer_;
 };

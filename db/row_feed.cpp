@@ -92,7 +92,7 @@ int Column(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column) {
   if (index >= row.size()) {
     sqlite3_result_null(context);
   } else if (const TBoundValue& value = row[index]; value.kind() == TBoundValue::Kind::Text) {
-    const std::string& text = value.text();
+    const std::string_view text = value.text();
     // As a bound text, one longer than SQLite takes fails as too big.
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
       sqlite3_result_error_toobig(context);

@@ -33,34 +33,33 @@ std::unique_ptr<TSQLiteDatabase> WriterTarget() {
   return target;
 }
 
-// A unit of one row, and with `marked` a second statement in the same unit.
-TQueuedUnit WriterRowUnit(std::int64_t n, std::string text = "", bool marked = false) {
-  TQueuedUnit unit;
-  unit.bytes = text.size();
-  unit.statements.push_back(
-      {&kWriterInsertRow, {TBoundValue::Integer(n), TBoundValue::Text(std::move(text))}});
-  if (marked) unit.statements.push_back({&kWriterInsertMark, {TBoundValue::Integer(n)}});
-  return unit;
-}
-
 // The shapes of unit a failure is tried in: inserts of one statement in a
 // row go as one statement, across units and within one.
 enum class TWriterUnitShape { OneRow, RowAndMark, RowAndMarks, TwoRows };
 
-TQueuedUnit WriterShapedUnit(std::int64_t n, TWriterUnitShape shape) {
-  TQueuedUnit unit = WriterRowUnit(n, "", shape == TWriterUnitShape::RowAndMark);
-  if (shape == TWriterUnitShape::RowAndMarks) {
-    for (int mark = 0; mark < 3; ++mark) {
-      unit.statements.push_back({&kWriterInsertMark, {TBoundValue::Integer(n)}});
-    }
-  }
+TQueuedUnit WriterShapedUnit(std::int64_t n, TWriterUnitShape shape, const std::string& text = "") {
+  TQueuedUnit unit;
   if (shape == TWriterUnitShape::TwoRows) {
     // The refused number second: the unit's own run fails at its end.
-    unit.statements.insert(
-        unit.statements.begin(),
-        {&kWriterInsertRow, {TBoundValue::Integer(n + 10000), TBoundValue::Text("")}});
+    unit.Add(&kWriterInsertRow, {{TBoundValue::Integer(n + 10000), TBoundValue::Text("")}});
   }
+  unit.Add(&kWriterInsertRow, {{TBoundValue::Integer(n), TBoundValue::Borrowed(text)}});
+  const int marks = shape == TWriterUnitShape::RowAndMark    ? 1
+                    : shape == TWriterUnitShape::RowAndMarks ? 3
+                                                             : 0;
+  for (int mark = 0; mark < marks; ++mark) {
+    unit.Add(&kWriterInsertMark, {{TBoundValue::Integer(n)}});
+  }
+  // What the queue counts is the text alone, so that the limits below
+  // read as texts.
+  unit.bytes = text.size();
   return unit;
+}
+
+// A unit of one row, and with `marked` a second statement in the same unit.
+TQueuedUnit WriterRowUnit(std::int64_t n, const std::string& text = "", bool marked = false) {
+  return WriterShapedUnit(n, marked ? TWriterUnitShape::RowAndMark : TWriterUnitShape::OneRow,
+                          text);
 }
 
 std::string WriterQuery(TSQLiteDatabase& target, const std::string& sql) {
