@@ -4,14 +4,7 @@
 
 #include "db/sqlite_database.h"
 
-namespace {
-
-// Strings of lines shown, kept to hold the next lines in: a batch's lines
-// go out together, and as many come in while the next one is written.
-constexpr std::size_t kSpareLines = 16384;
-constexpr std::size_t kSpareLineRoom = 256;
-
-}  // namespace
+namespace {}  // namespace
 
 TCommitBatch::~TCommitBatch() { writer_.reset(); }
 
@@ -30,14 +23,8 @@ void TCommitBatch::Add(const std::string& text, bool row) {
   // A line that ends in an empty value would end in blanks nobody sees.
   const std::size_t length = text.find_last_not_of(' ') + 1;
   const long long tag = writer_ != nullptr ? writer_->Pushed() : 0;
-  if (stepDepth_ > 0 || !held_.empty() || !Stored(tag)) {
-    std::string line;
-    if (!spareLines_.empty()) {
-      line = std::move(spareLines_.back());
-      spareLines_.pop_back();
-    }
-    line.assign(text, 0, length);
-    held_.push_back({std::move(line), row, tag});
+  if (stepDepth_ > 0 || !held_.Empty() || !Stored(tag)) {
+    held_.PushBack(std::string_view(text).substr(0, length), row, tag);
   } else {
     const std::string line = text.substr(0, length);
     row ? shown_.AppendRow(line) : shown_.Append(line);
@@ -104,21 +91,18 @@ bool TCommitBatch::Stored(long long tag) const {
 }
 
 void TCommitBatch::ShowStored() {
-  if (held_.empty() || !Stored(held_.front().tag)) return;
+  if (held_.Empty() || !Stored(held_.Front().tag)) return;
   do {
-    THeldLine& line = held_.front();
+    const THeldLines::TLine& line = held_.Front();
     line.row ? shown_.AppendRow(line.text) : shown_.Append(line.text);
-    if (spareLines_.size() < kSpareLines && line.text.capacity() <= kSpareLineRoom) {
-      spareLines_.push_back(std::move(line.text));
-    }
-    held_.pop_front();
-  } while (!held_.empty() && Stored(held_.front().tag));
+    held_.PopFront();
+  } while (!held_.Empty() && Stored(held_.Front().tag));
   shown_.Flush();
 }
 
 void TCommitBatch::DropUnstored() {
   ShowStored();
-  held_.clear();
+  held_.Clear();
   dropped_ = writer_->Pushed();
 }
 

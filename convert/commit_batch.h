@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "convert/batch_writer.h"
+#include "convert/held_lines.h"
 #include "convert/log.h"
 #include "db/bound_value.h"
 
@@ -128,13 +128,7 @@ class TCommitBatch : public TLog {
   const std::string* lastSql_ = nullptr;  // the statement text interned last
   // Units up to here were dropped by a failure: their lines are gone.
   long long dropped_ = 0;
-  struct THeldLine {
-    std::string text;
-    bool row;
-    long long tag;  // the units queued before it
-  };
-  std::deque<THeldLine> held_;
-  std::vector<std::string> spareLines_;
+  THeldLines held_;
   // Statement texts, each kept once for the queued units that name it.
   struct TTextHash {
     using is_transparent = void;
