@@ -22,6 +22,8 @@ constexpr std::size_t kReusableRoom = 4096;
 
 // Inserts of one statement this many times in a row go as one statement.
 constexpr std::size_t kLeastRowsInRun = 2;
+// Units of one shape this many in a row are written as a group.
+constexpr std::size_t kLeastUnitsInGroup = 2;
 
 // Starts `thread` with every signal blocked on it: a terminating signal is
 // then handled on the thread that reads (the handler puts side files in
@@ -218,11 +220,11 @@ decltype(auto) TBatchWriter::WrittenAlone(Body write) {
 
 std::size_t TBatchWriter::WriteFrom(std::span<const TQueuedUnit> units) {
   const std::size_t run = RowInsertRun(units);
-  if (run < kLeastRowsInRun) {
-    Write(units.front());
-    return 1;
-  }
-  return WriteRowInsertRun(units.first(run));
+  if (run >= kLeastRowsInRun) return WriteRowInsertRun(units.first(run));
+  const std::size_t group = UnitGroup(units);
+  if (group >= kLeastUnitsInGroup) return WriteUnitGroup(units.first(group));
+  Write(units.front());
+  return 1;
 }
 
 bool TBatchWriter::InsertsRows(const std::string* sql) {
@@ -272,6 +274,115 @@ std::size_t TBatchWriter::WriteRowInsertRun(std::span<const TQueuedUnit> units) 
   if (stored == units.size()) return stored;
   Write(units[stored]);
   return stored + 1;
+}
+
+// A unit whose statements are each a plain insert, each text in one run
+// of the unit, and each text into a table of its own. Its units can go as
+// a group: written run by run across units, every table gets its rows in
+// the order the units give them, and rows that all go in go in whatever
+// order (a plain insert fails on a conflict, it never replaces).
+bool TBatchWriter::GroupsStatements(const TQueuedUnit& unit) {
+  const std::vector<TQueuedStatement>& statements = unit.statements;
+  if (unit.commit || statements.size() < 2) return false;
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    const std::string* sql = statements[i].sql;
+    if (i > 0 && sql == statements[i - 1].sql) continue;
+    auto table = insertedTables_.find(sql);
+    if (table == insertedTables_.end())
+      table = insertedTables_.emplace(sql, InsertedTable(*sql)).first;
+    if (table->second.empty()) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (statements[j].sql == sql || insertedTables_.at(statements[j].sql) == table->second) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::size_t TBatchWriter::UnitGroup(std::span<const TQueuedUnit> units) {
+  if (!GroupsStatements(units.front())) return 0;
+  const std::vector<TQueuedStatement>& shape = units.front().statements;
+  const auto sameShape = [&](const TQueuedUnit& unit) {
+    if (unit.commit || unit.statements.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+      if (unit.statements[i].sql != shape[i].sql || unit.statements[i].values != shape[i].values) {
+        return false;
+      }
+    }
+    return true;
+  };
+  // A full batch is committed after the same unit as when units go one by one.
+  const auto room =
+      static_cast<std::size_t>(batchLimits_.units - (target_.InTransaction() ? unitsInBatch_ : 0));
+  std::size_t group = 1;
+  while (group < units.size() && group < room && sameShape(units[group])) ++group;
+  return group;
+}
+
+std::size_t TBatchWriter::WriteUnitGroup(std::span<const TQueuedUnit> units) {
+  OpenBatch();
+  try {
+    target_.RunStatement(kBeginUnit);
+  } catch (const ESQLiteException& failure) {
+    AfterFailedStatement(failure.EndedTransaction());
+    throw;
+  }
+  bool stored = false;
+  try {
+    stored = WriteGroupStatements(units);
+  } catch (const ESQLiteException& failure) {
+    if (failure.EndedTransaction()) {
+      DropBatch();
+      throw;
+    }
+  } catch (...) {
+    // Written one by one below, where it fails again in its own unit.
+  }
+  try {
+    if (!stored) target_.RunStatement(kUndoUnit);
+    target_.RunStatement(kEndUnit);
+  } catch (...) {
+    // The group could not be undone: nothing of the batch may be stored.
+    DropBatch();
+    throw;
+  }
+  if (!stored) {
+    for (const TQueuedUnit& unit : units) Write(unit);
+    return units.size();
+  }
+  written_ = units.back().sequence;
+  unitsInBatch_ += static_cast<int>(units.size());
+  if (Full()) Commit(true);
+  return units.size();
+}
+
+bool TBatchWriter::WriteGroupStatements(std::span<const TQueuedUnit> units) {
+  unpacked_.clear();
+  for (const TQueuedUnit& unit : units) unit.Unpack(unpacked_);
+  const std::vector<TQueuedStatement>& shape = units.front().statements;
+  std::size_t unitValues = 0;
+  for (const TQueuedStatement& statement : shape) unitValues += statement.values;
+  const std::span<const TBoundValue> values(unpacked_);
+  for (std::size_t first = 0, offset = 0; first < shape.size();) {
+    std::size_t end = first;
+    std::size_t runValues = 0;
+    for (; end < shape.size() && shape[end].sql == shape[first].sql; ++end) {
+      runValues += shape[end].values;
+    }
+    runRows_.clear();
+    for (std::size_t unit = 0; unit < units.size(); ++unit) {
+      std::size_t at = unit * unitValues + offset;
+      for (std::size_t i = first; i < end; ++i) {
+        runRows_.push_back(values.subspan(at, shape[i].values));
+        at += shape[i].values;
+      }
+    }
+    if (target_.InsertRows(*shape[first].sql, runRows_) < runRows_.size()) return false;
+    first = end;
+    offset += runValues;
+  }
+  return true;
 }
 
 void TBatchWriter::OpenBatch() {

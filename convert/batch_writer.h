@@ -105,6 +105,18 @@ class TBatchWriter {
   // returns how many it wrote: fewer than all when one failed there, which
   // is then written (and fails) alone, as it would have without the others.
   std::size_t WriteRowInsertRun(std::span<const TQueuedUnit> units);
+  // How many of `units`, from the first, are units of one shape that fit in
+  // the batch (GroupsStatements), and the same for the first unit alone.
+  std::size_t UnitGroup(std::span<const TQueuedUnit> units);
+  bool GroupsStatements(const TQueuedUnit& unit);
+  // Writes a group of units of one shape under one savepoint, each run of
+  // one statement over the rows of all units at once. When any of it fails,
+  // the group is undone and its units are written one by one, as they would
+  // have been without it (a failure that ends the transaction loses the
+  // batch either way). Returns how many it wrote.
+  std::size_t WriteUnitGroup(std::span<const TQueuedUnit> units);
+  // The group's statements; false when a row failed.
+  bool WriteGroupStatements(std::span<const TQueuedUnit> units);
   void OpenBatch();
   void Write(const TQueuedUnit& unit);
   void WriteStatements(const TQueuedUnit& unit);
@@ -149,6 +161,8 @@ class TBatchWriter {
 
   // Whether each statement text can insert rows in runs, and the rows of a run.
   std::unordered_map<const std::string*, bool> insertsRows_;
+  // The table that each statement text inserts into (InsertedTable).
+  std::unordered_map<const std::string*, std::string> insertedTables_;
   std::vector<TRowFeed::TRow> runRows_;
   // The values of the units being written, unpacked, and those of each
   // statement of a unit.

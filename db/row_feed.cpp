@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "db/ascii_case.h"
+
 namespace {
 
 constexpr std::string_view kInsertInto = "INSERT INTO ";
@@ -158,4 +160,12 @@ std::string FeedInsertForm(std::string_view sql) {
   return "INSERT OR FAIL INTO " +
          std::string(sql.substr(kInsertInto.size(), values - kInsertInto.size())) + select +
          " FROM tracport_rows;";
+}
+
+std::string InsertedTable(std::string_view sql) {
+  if (FeedInsertForm(sql).empty()) return {};
+  const std::string_view rest = sql.substr(kInsertInto.size());
+  const std::string_view table = rest.substr(0, rest.find_first_of(" ("));
+  if (table.empty() || table.find_first_of("\"'`[.") != std::string_view::npos) return {};
+  return AsciiLower(table);
 }

@@ -51,3 +51,8 @@ class TRowFeed {
 // what a plain insert does). Empty when `sql` is not a plain insert of
 // placeholders alone, or has more than kMaxColumns of them.
 std::string FeedInsertForm(std::string_view sql);
+
+// The table a plain insert of placeholders (FeedInsertForm) inserts into, in
+// lower case; empty for any other statement, or a name that is quoted or
+// names a schema, whose spellings could differ.
+std::string InsertedTable(std::string_view sql);

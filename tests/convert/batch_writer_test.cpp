@@ -156,6 +156,61 @@ TEST(BatchWriter, FailureComesBackOnceAsTheExceptionRaised) {
   }
 }
 
+// Units of several inserts are written in groups where that cannot change
+// what is stored: every table gets its rows in the order of the units and
+// of their statements, whatever the shape of the unit (a text that comes
+// back later in the unit, two texts into one table, or one of each table).
+TEST(BatchWriter, RowsKeepTheirOrderWhateverTheUnitsShape) {
+  const std::string insertText = "INSERT INTO t (text, n) VALUES (?, ?);";
+  const std::string insertMarkText = "INSERT INTO MARK (n) VALUES (?);";
+  const struct {
+    const char* name;
+    std::vector<std::pair<const std::string*, std::int64_t>> statements;  // text, n + offset
+  } shapes[] = {
+      {"one statement per table", {{&kWriterInsertRow, 0}, {&kWriterInsertMark, 0}}},
+      {"a run of rows and marks",
+       {{&kWriterInsertRow, 0},
+        {&kWriterInsertRow, 10000},
+        {&kWriterInsertMark, 0},
+        {&kWriterInsertMark, 1}}},
+      {"a text that comes back",
+       {{&kWriterInsertRow, 0}, {&kWriterInsertMark, 0}, {&kWriterInsertRow, 10000}}},
+      {"two texts into one table", {{&kWriterInsertRow, 0}, {&insertText, 10000}}},
+      {"one table spelt two ways", {{&kWriterInsertMark, 0}, {&insertMarkText, 1}}},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    std::unique_ptr<TSQLiteDatabase> target = WriterTarget();
+    std::string rows;
+    std::string marks;
+    {
+      TBatchWriter writer(*target, WriterBatchesOf(7));
+      for (std::int64_t n = 1; n <= 100; ++n) {
+        TQueuedUnit unit;
+        for (const auto& [sql, offset] : shape.statements) {
+          const std::int64_t value = n + offset;
+          if (sql == &insertText) {
+            unit.Add(sql, {{TBoundValue::Text(""), TBoundValue::Integer(value)}});
+          } else if (sql == &kWriterInsertRow) {
+            unit.Add(sql, {{TBoundValue::Integer(value), TBoundValue::Text("")}});
+          } else {
+            unit.Add(sql, {{TBoundValue::Integer(value)}});
+          }
+          std::string& list = sql == &kWriterInsertRow || sql == &insertText ? rows : marks;
+          list += (list.empty() ? "" : ",") + std::to_string(value);
+        }
+        writer.Push(std::move(unit));
+      }
+      writer.Wait(true);
+    }
+    EXPECT_EQ(WriterQuery(*target, "SELECT group_concat(n) FROM (SELECT n FROM t ORDER BY rowid);"),
+              rows);
+    EXPECT_EQ(
+        WriterQuery(*target, "SELECT group_concat(n) FROM (SELECT n FROM mark ORDER BY rowid);"),
+        marks);
+  }
+}
+
 // The reading side reads the target between batches of pushes, through the
 // same connection, while the writer's batch is still open: it sees every
 // unit pushed so far.
