@@ -67,6 +67,25 @@ TEST(RowFeed, InsertFormOfPlainInsertsOnly) {
   EXPECT_EQ(FeedInsertForm("INSERT INTO t VALUES (" + placeholders + ", ?);"), "");
 }
 
+// The table of a plain insert, in one spelling; none for a name that could
+// be spelt another way, or for any other statement.
+TEST(RowFeed, InsertedTableOfPlainInsertsOnly) {
+  const struct {
+    const char* sql;
+    const char* table;
+  } cases[] = {
+      {"INSERT INTO ticket_custom (ticket, name) VALUES (?, ?);", "ticket_custom"},
+      {"INSERT INTO Ticket(id) VALUES (?);", "ticket"},
+      {"INSERT INTO t VALUES (?);", "t"},
+      {"INSERT INTO \"t\" (a) VALUES (?);", ""},
+      {"INSERT INTO main.t (a) VALUES (?);", ""},
+      {"INSERT INTO [t] (a) VALUES (?);", ""},
+      {"INSERT OR IGNORE INTO t (a) VALUES (?);", ""},
+      {"DELETE FROM t WHERE a = ?;", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InsertedTable(c.sql), c.table) << c.sql;
+}
+
 // Texts arrive byte for byte (a zero byte and 8-bit bytes too), numbers as
 // numbers, and a row with fewer values than placeholders reads NULL; no
 // table of the feed is left in the file's schema.
