@@ -105,9 +105,10 @@ class TBatchWriter {
   // returns how many it wrote: fewer than all when one failed there, which
   // is then written (and fails) alone, as it would have without the others.
   std::size_t WriteRowInsertRun(std::span<const TQueuedUnit> units);
-  // How many of `units`, from the first, are units of one shape that fit in
-  // the batch (GroupsStatements), and the same for the first unit alone.
+  // How many of `units`, from the first, have the first one's shape and fit
+  // in the batch, when units of that shape may go as a group; 0 otherwise.
   std::size_t UnitGroup(std::span<const TQueuedUnit> units);
+  // Whether units of the shape of `unit` may go as a group.
   bool GroupsStatements(const TQueuedUnit& unit);
   // Writes a group of units of one shape under one savepoint, each run of
   // one statement over the rows of all units at once. When any of it fails,

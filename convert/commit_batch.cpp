@@ -4,8 +4,6 @@
 
 #include "db/sqlite_database.h"
 
-namespace {}  // namespace
-
 TCommitBatch::~TCommitBatch() { writer_.reset(); }
 
 void TCommitBatch::SetTarget(TSQLiteDatabase* target) {

@@ -21,10 +21,11 @@ class TSQLiteDatabase;
 // atomic, and hands them to a writer on a thread of its own
 // (TBatchWriter), so that reading the source and preparing the rows go on
 // while SQLite writes. A unit (the statements that are stored together or
-// not at all) is queued whole with a copy of its values. The batch is committed when it is
-// full and at the end of each step; a failing unit is undone alone, every
-// unit before it is committed, and its failure stops the reading at the
-// next unit queued or at the step's end, with the same exception.
+// not at all) is queued whole with a copy of its values. The batch is
+// committed when it is full and at the end of each step; a failing unit is
+// undone alone, every unit before it is committed, and its failure stops
+// the reading at the next unit queued or at the step's end, with the same
+// exception.
 //
 // The log lines of a step are held until the commit of the batch they fall
 // in (with the unit queued next), and shown in order on this thread, never
@@ -103,7 +104,7 @@ class TCommitBatch : public TLog {
   }
 
   void Add(const std::string& line, bool row);
-  // Queues the unit put together, or drops it.
+  // Queues the unit put together, or forgets it.
   void QueueUnit();
   void DropUnit();
   void Queue(TQueuedUnit unit);

@@ -20,10 +20,9 @@ struct TQueuedStatement {
 //
 // The values of all its statements are packed one after another into one
 // buffer of bytes. A unit is filled on the reading thread and read on the
-// writing one, then filled again: packed, a row of ticket history is a few
-// cache lines that move between the processors' caches, where a vector of
-// values with a string each was several times that, and every line costs
-// a miss on each side.
+// writing one, then filled again, and every cache line of it costs a miss
+// on each side: packed, a row of ticket history is a few lines, not a
+// vector of values with a string each.
 struct TQueuedUnit {
   std::vector<TQueuedStatement> statements;
   std::string values;  // packed (Add, Unpack)
