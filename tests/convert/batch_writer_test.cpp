@@ -211,6 +211,41 @@ TEST(BatchWriter, RowsKeepTheirOrderWhateverTheUnitsShape) {
   }
 }
 
+// A full disk makes SQLite end the whole transaction: the batch of the
+// failing unit is lost, the batches before it stay, and the same failure
+// comes back, whether the units go as runs of one insert or as groups.
+TEST(BatchWriter, TransactionEndedBySQLiteLosesTheBatchInEveryShape) {
+  for (const TWriterUnitShape shape : {TWriterUnitShape::OneRow, TWriterUnitShape::RowAndMark}) {
+    SCOPED_TRACE(shape == TWriterUnitShape::OneRow ? "units of one row"
+                                                   : "units of two statements");
+    TTempDir dir;
+    const std::string path = dir.File("full.db");
+    ExecSql(path, "CREATE TABLE t (n INTEGER UNIQUE, text TEXT); CREATE TABLE mark (n INTEGER);");
+    TSQLiteDatabase target(path);
+    const std::string pages = target.RunQuery("PRAGMA page_count;").ColumnText(0);
+    target.RunQuery("PRAGMA max_page_count = " + std::to_string(std::stoi(pages) + 2) + ";");
+    const std::string large(100000, 'x');
+    std::optional<ESQLiteException> failure;
+    {
+      TBatchWriter writer(target, WriterBatchesOf(3));
+      try {
+        for (int n = 1; n <= 10; ++n) writer.Push(WriterShapedUnit(n, shape, n == 8 ? large : ""));
+        writer.Wait(true);
+      } catch (const ESQLiteException& raised) {
+        failure = raised;
+      }
+      ASSERT_TRUE(failure.has_value());
+      EXPECT_EQ(failure->ExtendedResultCode(), SQLITE_FULL);
+      EXPECT_EQ(writer.LinesDue(), 5);  // a line after unit 6 goes with the lost batch
+    }
+    EXPECT_FALSE(target.InTransaction());
+    EXPECT_EQ(WriterQuery(target, "SELECT group_concat(n) FROM (SELECT n FROM t ORDER BY rowid);"),
+              "1,2,3,4,5,6");
+    EXPECT_EQ(WriterQuery(target, "SELECT count(*) FROM mark;"),
+              shape == TWriterUnitShape::OneRow ? "0" : "6");
+  }
+}
+
 // The reading side reads the target between batches of pushes, through the
 // same connection, while the writer's batch is still open: it sees every
 // unit pushed so far.
