@@ -255,17 +255,9 @@ std::size_t TBatchWriter::RowInsertRun(std::span<const TQueuedUnit> units) {
 
 std::size_t TBatchWriter::WriteRowInsertRun(std::span<const TQueuedUnit> units) {
   OpenBatch();
-  unpacked_.clear();
-  for (const TQueuedUnit& unit : units) unit.Unpack(unpacked_);
-  runRows_.clear();
-  std::size_t first = 0;
-  for (const TQueuedUnit& unit : units) {
-    const std::size_t count = unit.statements.front().values;
-    runRows_.push_back(std::span<const TBoundValue>(unpacked_).subspan(first, count));
-    first += count;
-  }
+  UnpackStatements(units);  // one statement per unit: a row each
   const std::size_t stored = WrittenAlone(
-      [&] { return target_.InsertRows(*units.front().statements.front().sql, runRows_); });
+      [&] { return target_.InsertRows(*units.front().statements.front().sql, statementValues_); });
   if (stored > 0) {
     written_ = units[stored - 1].sequence;
     unitsInBatch_ += static_cast<int>(stored);
@@ -358,29 +350,19 @@ std::size_t TBatchWriter::WriteUnitGroup(std::span<const TQueuedUnit> units) {
 }
 
 bool TBatchWriter::WriteGroupStatements(std::span<const TQueuedUnit> units) {
-  unpacked_.clear();
-  for (const TQueuedUnit& unit : units) unit.Unpack(unpacked_);
+  UnpackStatements(units);
   const std::vector<TQueuedStatement>& shape = units.front().statements;
-  std::size_t unitValues = 0;
-  for (const TQueuedStatement& statement : shape) unitValues += statement.values;
-  const std::span<const TBoundValue> values(unpacked_);
-  for (std::size_t first = 0, offset = 0; first < shape.size();) {
-    std::size_t end = first;
-    std::size_t runValues = 0;
-    for (; end < shape.size() && shape[end].sql == shape[first].sql; ++end) {
-      runValues += shape[end].values;
-    }
+  for (std::size_t first = 0; first < shape.size();) {
+    std::size_t end = first + 1;
+    while (end < shape.size() && shape[end].sql == shape[first].sql) ++end;
     runRows_.clear();
     for (std::size_t unit = 0; unit < units.size(); ++unit) {
-      std::size_t at = unit * unitValues + offset;
       for (std::size_t i = first; i < end; ++i) {
-        runRows_.push_back(values.subspan(at, shape[i].values));
-        at += shape[i].values;
+        runRows_.push_back(statementValues_[unit * shape.size() + i]);
       }
     }
     if (target_.InsertRows(*shape[first].sql, runRows_) < runRows_.size()) return false;
     first = end;
-    offset += runValues;
   }
   return true;
 }
@@ -404,20 +386,22 @@ void TBatchWriter::Write(const TQueuedUnit& unit) {
   if (Full()) Commit(true);
 }
 
-void TBatchWriter::UnpackStatements(const TQueuedUnit& unit) {
+void TBatchWriter::UnpackStatements(std::span<const TQueuedUnit> units) {
   unpacked_.clear();
-  unit.Unpack(unpacked_);
+  for (const TQueuedUnit& unit : units) unit.Unpack(unpacked_);
   statementValues_.clear();
   std::size_t first = 0;
-  for (const TQueuedStatement& statement : unit.statements) {
-    statementValues_.push_back(
-        std::span<const TBoundValue>(unpacked_).subspan(first, statement.values));
-    first += statement.values;
+  for (const TQueuedUnit& unit : units) {
+    for (const TQueuedStatement& statement : unit.statements) {
+      statementValues_.push_back(
+          std::span<const TBoundValue>(unpacked_).subspan(first, statement.values));
+      first += statement.values;
+    }
   }
 }
 
 void TBatchWriter::WriteStatements(const TQueuedUnit& unit) {
-  UnpackStatements(unit);
+  UnpackStatements(std::span(&unit, 1));
   if (unit.statements.size() == 1) {
     WrittenAlone(
         [&] { target_.RunStatement(*unit.statements.front().sql, statementValues_.front()); });
@@ -458,9 +442,9 @@ bool TBatchWriter::WriteUnitInRuns(const TQueuedUnit& unit) {
       for (; first < end; ++first) target_.RunStatement(*sql, statementValues_[first]);
       continue;
     }
-    runRows_.clear();
-    for (; first < end; ++first) runRows_.push_back(statementValues_[first]);
-    if (target_.InsertRows(*sql, runRows_) < runRows_.size()) return false;
+    const auto rows = std::span<const TRowFeed::TRow>(statementValues_).subspan(first, end - first);
+    if (target_.InsertRows(*sql, rows) < rows.size()) return false;
+    first = end;
   }
   return true;
 }

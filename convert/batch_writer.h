@@ -121,8 +121,8 @@ class TBatchWriter {
   void OpenBatch();
   void Write(const TQueuedUnit& unit);
   void WriteStatements(const TQueuedUnit& unit);
-  // The values of each statement of `unit`, in statementValues_.
-  void UnpackStatements(const TQueuedUnit& unit);
+  // The values of each statement of `units`, in order, in statementValues_.
+  void UnpackStatements(std::span<const TQueuedUnit> units);
   // Writes the statements of a unit of several (unpacked), a run of one
   // insert as one statement; false when such a run failed, which is then
   // undone with the rest of the unit.
@@ -160,15 +160,16 @@ class TBatchWriter {
   long long written_ = 0;  // the place of the last unit written
   std::atomic<long long> linesDue_ = 0;
 
-  // Whether each statement text can insert rows in runs, and the rows of a run.
+  // Whether each statement text can insert rows in runs, and the table it
+  // inserts into (InsertedTable).
   std::unordered_map<const std::string*, bool> insertsRows_;
-  // The table that each statement text inserts into (InsertedTable).
   std::unordered_map<const std::string*, std::string> insertedTables_;
+  // The rows of one statement across the units of a group.
   std::vector<TRowFeed::TRow> runRows_;
   // The values of the units being written, unpacked, and those of each
-  // statement of a unit.
+  // of their statements.
   std::vector<TBoundValue> unpacked_;
-  std::vector<std::span<const TBoundValue>> statementValues_;
+  std::vector<TRowFeed::TRow> statementValues_;
 
   // The reading side's own: the units gathered for the next hand-over.
   long long pushed_ = 0;
