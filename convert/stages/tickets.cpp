@@ -135,8 +135,8 @@ struct TTicketStage {
     ++tallies.priority[values.priority];
   }
 
-  // Texts read from the row are borrowed (the unit copies them); the
-  // description, which may be the largest value of the run, is handed over.
+  // Texts read from the row are borrowed, the translated description is
+  // the values' own; the unit copies them all.
   std::array<TBoundValue, 17> TicketValues(std::int64_t id, const TDefaultedValues& defaulted,
                                            const std::string& status, const std::string& version,
                                            std::string description) {
@@ -162,8 +162,8 @@ struct TTicketStage {
 
   // The ticket and its custom values are stored together or not at all.
   void WriteTicket(const std::string& tn, const std::string& status, const std::string& version) {
-    // The source text goes once translated: a description may be the
-    // largest value of the run, and it moves on into the unit.
+    // The source text is translated once, then copied into the unit: a
+    // description may be the largest value of the run.
     std::string description =
         TicketWikiText(context.Markup(), texts.Take(tickets, kDescriptionApart), tn, "description");
     const std::vector<TCustomFieldSlot>& slots = fields.All();

@@ -116,7 +116,7 @@ TRevision ReadRevision(TSourceRows& source, const TRevisionColumns& columns) {
   return revision;
 }
 
-// `text` is given up to its translation, which moves on into the unit.
+// `text` is given up to its translation, which the unit copies.
 void WriteRevision(TConversionContext& context, const TRevision& revision, std::string text,
                    std::int64_t version) {
   const TBoundValue name = TBoundValue::Text(revision.name);
